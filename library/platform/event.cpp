@@ -61,6 +61,7 @@ WaitResult Event::Wait(uint32_t timeoutMs) {
 }
 
 WaitAnyResult WaitAny(std::span<Event *const> events, uint32_t timeoutMs) {
+    if (events.empty()) return {WaitResult::Failed, 0};
     std::vector<pollfd> fds;
     fds.reserve(events.size());
     for (Event *event : events) fds.push_back({event->fd(), POLLIN, 0});

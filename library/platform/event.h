@@ -22,7 +22,7 @@ struct WaitAnyResult {
 };
 
 // Waits until one of the events is signalled; when several are, the lowest index wins and
-// only that one is consumed.
+// only that one is consumed. No events at all is a failure.
 WaitAnyResult WaitAny(std::span<Event *const> events, uint32_t timeoutMs);
 
 class Event {

@@ -58,15 +58,18 @@ LockResult NamedMutex::Count(LockResult result) {
 LockResult NamedMutex::Lock() { return Count(Outcome(mutex(), pthread_mutex_lock(mutex()))); }
 
 LockResult NamedMutex::TryLockFor(uint32_t timeoutMs) {
+    if (timeoutMs == 0) return Count(Outcome(mutex(), pthread_mutex_trylock(mutex())));
+    // The deadline is on the wall clock, which the sanitizers and every C library know how
+    // to wait on; a clock step during the wait moves its end.
     timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    clock_gettime(CLOCK_REALTIME, &deadline);
     deadline.tv_sec += timeoutMs / 1000;
     deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000;
     if (deadline.tv_nsec >= 1000000000) {
         deadline.tv_sec += 1;
         deadline.tv_nsec -= 1000000000;
     }
-    return Count(Outcome(mutex(), pthread_mutex_clocklock(mutex(), CLOCK_MONOTONIC, &deadline)));
+    return Count(Outcome(mutex(), pthread_mutex_timedlock(mutex(), &deadline)));
 }
 
 bool NamedMutex::Unlock() {

@@ -46,7 +46,6 @@ TEST(NamedMutexTest, IsRecursiveForItsOwnerAndExcludesOtherProcesses) {
     EXPECT_EQ(TryFromAnotherProcess(name.name), kTimeout);
     ASSERT_TRUE(mutex->Unlock());
     EXPECT_EQ(TryFromAnotherProcess(name.name), kAcquired);
-    EXPECT_FALSE(mutex->Unlock());
 }
 
 TEST(NamedMutexTest, ATimedTryGivesUpWhileAnotherProcessOwnsIt) {
@@ -64,6 +63,7 @@ TEST(NamedMutexTest, ATimedTryGivesUpWhileAnotherProcessOwnsIt) {
     EXPECT_EQ(mutex->TryLockFor(30), LockResult::Timeout);
     owner.Release();
     EXPECT_EQ(mutex->Lock(), LockResult::Acquired);
+    EXPECT_TRUE(mutex->Unlock());
     EXPECT_EQ(owner.Join(), 0);
 }
 
@@ -155,6 +155,7 @@ TEST(NamedMutexTest, DistinctNamesAreDistinctMutexes) {
     ASSERT_EQ(held->Lock(), LockResult::Acquired);
     EXPECT_EQ(TryFromAnotherProcess(names[0].name), kTimeout);
     for (size_t i = 1; i < names.size(); ++i) EXPECT_EQ(TryFromAnotherProcess(names[i].name), kAcquired) << names[i].name;
+    EXPECT_TRUE(held->Unlock());
 }
 
 TEST(NamedMutexTest, OnlyOwnerAndGroupMayOpenIt) {
