@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace korvo::installer {
+
+// A file written into a freshly made folder of the temporary folder ($TMPDIR, else /tmp)
+// that only this user can enter, so no other user can swap or read it. The file and its
+// folder go when the copy does.
+class PrivateCopy {
+public:
+    // nullptr when the folder or the file cannot be made.
+    static std::unique_ptr<PrivateCopy> create(std::string_view file_name,
+                                               std::span<const std::byte> content);
+    ~PrivateCopy();
+    PrivateCopy(const PrivateCopy &) = delete;
+    PrivateCopy &operator=(const PrivateCopy &) = delete;
+
+    const std::string &path() const { return path_; }
+
+private:
+    PrivateCopy(std::string folder, std::string path);
+
+    std::string folder_;
+    std::string path_;
+};
+
+} // namespace korvo::installer

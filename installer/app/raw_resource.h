@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+namespace korvo::installer {
+
+// The raw data resource with this number carried inside the executable; empty when the
+// executable carries none by that number.
+std::span<const std::byte> raw_data_resource(int id);
+
+} // namespace korvo::installer

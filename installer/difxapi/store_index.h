@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace korvo::difx {
+
+// What the store records of one installed package.
+struct PackageRecord {
+    std::string inf_name;
+    std::string class_name;
+    std::string provider;
+    std::vector<std::string> files;
+};
+
+// The store's list of installed packages: a text file, one package per line with its
+// fields separated by tabs, so an administrator can read it with any tool.
+class StoreIndex {
+public:
+    // A missing file is an empty index.
+    static std::variant<StoreIndex, uint32_t> read(const std::filesystem::path &file);
+    // Replaces the file whole, so a failure leaves the previous index in place.
+    uint32_t write(const std::filesystem::path &file) const;
+
+    const PackageRecord *find(std::string_view inf_name) const;
+    void put(PackageRecord record);
+    void erase(std::string_view inf_name);
+
+private:
+    std::vector<PackageRecord> records_;
+};
+
+} // namespace korvo::difx
