@@ -1,0 +1,63 @@
+// One emulated board as its driver sees it: register window, DSP memory, common
+// buffers, EEPROM, interrupt events and named values.
+#pragma once
+
+#include "bus_buffer.h"
+#include "doorbell_watcher.h"
+#include "eeprom.h"
+#include "event_registry.h"
+#include "named_values.h"
+#include "options.h"
+#include "register_file.h"
+#include "shared_memory.h"
+
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace korvo::emulator {
+
+class Board {
+public:
+    // Default common buffers sit side by side from 256 MiB; all 127 boards' stay
+    // below the page-lock frames at 1 GiB.
+    static constexpr uint32_t kCommonBufferBase = 0x10000000;
+    static constexpr uint32_t kCommonBufferStride = 0x00400000;
+    static constexpr uint32_t kCommonBufferLength = 0x00400000;
+
+    // `commonBuffers` empty: one default buffer. `eeprom` may hold other boards' entries.
+    Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverride> eeprom,
+          std::span<const BufferSpec> commonBuffers);
+
+    unsigned Number() const { return number_; }
+    const BoardSpec &Spec() const { return spec_; }
+    const SharedMemory &RegisterMemory() const { return registerMemory_; }
+    const SharedMemory &DspMemory() const { return dspMemory_; }
+    const std::vector<BusBuffer> &CommonBuffers() const { return commonBuffers_; }
+
+    // The request path: the access the host would make through its window.
+    uint32_t ReadRegister(uint32_t address) const { return registers_.Read(address); }
+    void WriteRegister(uint32_t address, uint32_t value);
+
+    // The board reacts to what the host wrote into its registers.
+    void ProcessRegisterWrites();
+
+    uint16_t EepromWord(uint32_t word);
+    EventRegistry &Events() { return events_; }
+    NamedValues &Values() { return values_; }
+
+private:
+    unsigned number_;
+    BoardSpec spec_;
+    SharedMemory registerMemory_;
+    SharedMemory dspMemory_;
+    std::vector<BusBuffer> commonBuffers_;
+    RegisterFile registers_;
+    std::mutex hardwareMutex_;  // the register reactions and the EEPROM
+    Eeprom eeprom_;
+    EventRegistry events_;
+    NamedValues values_;
+    DoorbellWatcher watcher_;  // last: it runs on everything above
+};
+
+}  // namespace korvo::emulator

@@ -1,0 +1,25 @@
+#include "board_kind.h"
+
+#include <array>
+
+namespace korvo::emulator {
+namespace {
+
+constexpr std::array kKinds{
+    BoardKind{"alder", 1},
+    BoardKind{"birch", 2},
+    BoardKind{"cedar", 3},
+    BoardKind{"birchhd", 4},
+};
+
+}  // namespace
+
+std::optional<BoardKind> FindBoardKind(std::string_view name) {
+    for (const BoardKind &kind : kKinds)
+        if (kind.name == name) return kind;
+    return std::nullopt;
+}
+
+std::string_view BoardKindNames() { return "alder, birch, cedar, birchhd"; }
+
+}  // namespace korvo::emulator

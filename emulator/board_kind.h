@@ -1,0 +1,20 @@
+// The board models the emulator can play and their EEPROM model codes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace korvo::emulator {
+
+struct BoardKind {
+    std::string_view name;
+    uint16_t modelCode;
+};
+
+std::optional<BoardKind> FindBoardKind(std::string_view name);
+
+// "alder, birch, cedar, birchhd", for messages.
+std::string_view BoardKindNames();
+
+}  // namespace korvo::emulator

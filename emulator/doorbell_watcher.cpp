@@ -1,0 +1,62 @@
+#include "doorbell_watcher.h"
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <ctime>
+
+namespace korvo::emulator {
+namespace {
+
+// A host that rings again soon after a reply is answered without a sleep.
+constexpr auto kSpin = std::chrono::microseconds(50);
+// Bounds each sleep so that a stop request never waits long.
+constexpr timespec kSleepLimit{0, 100'000'000};
+
+// Shared (not private) futex operations: the host rings from another process.
+void FutexWait(uint32_t *word, uint32_t expected) {
+    syscall(SYS_futex, word, FUTEX_WAIT, expected, &kSleepLimit, nullptr, 0);
+}
+
+void FutexWakeAll(uint32_t *word) { syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0); }
+
+}  // namespace
+
+DoorbellWatcher::DoorbellWatcher(RegisterFile &registers, std::function<void()> onRing)
+    : registers_(registers), onRing_(std::move(onRing)), thread_([this] { Run(); }) {}
+
+DoorbellWatcher::~DoorbellWatcher() {
+    stopping_ = true;
+    FutexWakeAll(registers_.DoorbellSequenceAddress());
+    thread_.join();
+}
+
+void DoorbellWatcher::Run() {
+    uint32_t seen = registers_.DoorbellSequence().load();
+    while (!stopping_) {
+        if (!WaitForRing(seen)) continue;
+        seen = registers_.DoorbellSequence().load();
+        onRing_();
+    }
+}
+
+// True when the sequence moved away from `seen`.
+bool DoorbellWatcher::WaitForRing(uint32_t seen) {
+    auto sequence = registers_.DoorbellSequence();
+    auto spinUntil = std::chrono::steady_clock::now() + kSpin;
+    while (std::chrono::steady_clock::now() < spinUntil)
+        if (sequence.load() != seen) return true;
+
+    // Announce the sleeper before the last look, so that a host that bumps the
+    // sequence after that look is sure to see the sleeper and wake us.
+    auto sleepers = registers_.DoorbellSleepers();
+    sleepers.fetch_add(1);
+    if (sequence.load() == seen && !stopping_) FutexWait(registers_.DoorbellSequenceAddress(), seen);
+    sleepers.fetch_sub(1);
+    return sequence.load() != seen;
+}
+
+}  // namespace korvo::emulator

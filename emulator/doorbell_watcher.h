@@ -1,0 +1,30 @@
+// Sleeps on the register doorbell of one board and reacts when the host rings it.
+#pragma once
+
+#include "register_file.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace korvo::emulator {
+
+class DoorbellWatcher {
+public:
+    // `onRing` runs on the watcher's thread after each change of the doorbell.
+    DoorbellWatcher(RegisterFile &registers, std::function<void()> onRing);
+    DoorbellWatcher(const DoorbellWatcher &) = delete;
+    DoorbellWatcher &operator=(const DoorbellWatcher &) = delete;
+    ~DoorbellWatcher();
+
+private:
+    void Run();
+    bool WaitForRing(uint32_t seen);
+
+    RegisterFile &registers_;
+    std::function<void()> onRing_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+}  // namespace korvo::emulator

@@ -1,0 +1,30 @@
+// The host events a board signals on its interrupt: eventfds received from host
+// connections, kept per connection under the handle value the host named them by.
+#pragma once
+
+#include "unique_fd.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace korvo::emulator {
+
+class EventRegistry {
+public:
+    // A descriptor that is not an eventfd is refused (false).
+    bool Register(uint64_t connection, int64_t handle, UniqueFd event);
+    void Unregister(uint64_t connection, int64_t handle);
+    void UnregisterAll(uint64_t connection);
+
+    // Adds 1 to every registered event; answers how many there were.
+    size_t SignalAll();
+
+private:
+    std::mutex mutex_;
+    std::map<std::pair<uint64_t, int64_t>, UniqueFd> events_;
+};
+
+}  // namespace korvo::emulator

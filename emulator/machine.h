@@ -1,0 +1,42 @@
+// Everything the emulator plays: the boards, the machine's PCI space, the legacy
+// memory device's blocks and the page locks of host buffers.
+#pragma once
+
+#include "board.h"
+#include "bus_buffer.h"
+#include "options.h"
+#include "page_locks.h"
+#include "pci_space.h"
+
+#include <memory>
+#include <vector>
+
+namespace korvo::emulator {
+
+class Machine {
+public:
+    static constexpr uint32_t kMemoryBlockCount = 4;
+    static constexpr uint32_t kMemoryBlockBase = 0x08000000;
+    static constexpr uint32_t kMemoryBlockLength = 0x00400000;
+
+    explicit Machine(const Options &options);
+
+    const Options &Settings() const { return options_; }
+    size_t BoardCount() const { return boards_.size(); }
+    Board &BoardAt(size_t number) { return *boards_[number]; }
+    PciSpace &Pci() { return pci_; }
+    PageLocks &Locks() { return locks_; }
+    const std::vector<BusBuffer> &MemoryBlocks() const { return memoryBlocks_; }
+    // Every buffer with a bus address: memory blocks and all boards' common buffers.
+    const std::vector<const BusBuffer *> &BusBuffers() const { return busBuffers_; }
+
+private:
+    Options options_;
+    std::vector<std::unique_ptr<Board>> boards_;
+    PciSpace pci_;
+    PageLocks locks_;
+    std::vector<BusBuffer> memoryBlocks_;
+    std::vector<const BusBuffer *> busBuffers_;
+};
+
+}  // namespace korvo::emulator

@@ -1,0 +1,97 @@
+// Starting and stopping the emulator, and what it does with a bad command line.
+#include "emulator_process.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <signal.h>
+
+namespace korvo::emulator::testing {
+namespace {
+
+struct BadCommandLine {
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+TEST(CommandLine, BadInputIsRefusedBeforeAnythingIsCreated) {
+    const BadCommandLine cases[] = {
+        {{}, "--boards is required"},
+        {{"--boards", "oak:1"}, "unknown board kind 'oak'"},
+        {{"--boards", "alder"}, "malformed board"},
+        {{"--boards", "alder:x"}, "bad variant 'x'"},
+        {{"--boards", "alder:70000"}, "bad variant '70000'"},
+        {{"--boards", "alder:1,"}, "malformed board"},
+        {{"--boards"}, "--boards needs a value"},
+        {{"--boards", "alder:1", "--eeprom", "0:5"}, "malformed --eeprom"},
+        {{"--boards", "alder:1", "--eeprom", "0:256=1"}, "bad EEPROM word '256'"},
+        {{"--boards", "alder:1", "--eeprom", "0:5=0x10000"}, "bad EEPROM value '0x10000'"},
+        {{"--boards", "alder:1", "--eeprom", "1:5=1"}, "names board 1 but there are 1 boards"},
+        {{"--boards", "alder:1", "--driver", "16"}, "--driver is 32 or 64"},
+        {{"--boards", "alder:1", "--no-map"}, "--no-map needs --driver 32"},
+        {{"--boards", "alder:1", "--driver", "32", "--common-buffers", "0x1000:0x800"}, "not whole 4096-byte pages"},
+        {{"--boards", "alder:1", "--driver", "32", "--common-buffers", "0x1000:0x2000,0x2000:0x1000"},
+         "common buffers overlap"},
+        {{"--boards", "alder:1", "--driver", "32", "--common-buffers", "0xFFFFF000:0x2000"}, "beyond 4 GiB"},
+        {{"--boards", "alder:1", "--frobnicate"}, "unknown argument '--frobnicate'"},
+        {{"--boards", "alder:1", "--daemon=yes"}, "--daemon takes no value"},
+    };
+    TempDir parent;
+    std::string runtimeDir = parent.Path() + "/run";
+    for (const BadCommandLine &bad : cases) {
+        std::string shown = ::testing::PrintToString(bad.arguments);
+        Finished finished = RunEmulator(bad.arguments, runtimeDir);
+        EXPECT_EQ(finished.exitCode, 2) << shown;
+        EXPECT_NE(finished.err.find(bad.message), std::string::npos) << shown << " said: " << finished.err;
+        EXPECT_EQ(finished.out, "") << shown;
+        EXPECT_FALSE(PathExists(runtimeDir)) << shown;
+    }
+}
+
+TEST(CommandLine, HelpDescribesTheOptions) {
+    TempDir dir;
+    Finished finished = RunEmulator({"--help"}, dir.Path());
+    EXPECT_EQ(finished.exitCode, 0);
+    for (const char *option : {"--boards", "--daemon", "--driver", "--no-map", "--eeprom", "--common-buffers",
+                               "--no-buffer-count", "ctl"})
+        EXPECT_NE(finished.out.find(option), std::string::npos) << option;
+}
+
+TEST(CommandLine, SecondEmulatorOnTheSameDirectoryIsRefused) {
+    RunningEmulator first({"--boards", "alder:1"});
+    Finished second = RunEmulator({"--boards", "cedar:1"}, first.RuntimeDir());
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.err.find("already running"), std::string::npos) << second.err;
+    EXPECT_EQ(first.Ctl({"boards"}).out, "0 alder 1\n");
+}
+
+TEST(CommandLine, StopSignalsRemoveTheEndpoints) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        RunningEmulator emulator({"--boards", "alder:1,birch:2"});
+        const std::vector<std::string> endpoints{"dm642-0", "dm642-1", "korvoDevice0", "control"};
+        for (const std::string &name : endpoints) EXPECT_TRUE(PathExists(emulator.EndpointPath(name))) << name;
+        EXPECT_FALSE(PathExists(emulator.EndpointPath("dm642-2")));
+
+        EXPECT_EQ(emulator.Stop(signal), 0) << strsignal(signal);
+        for (const std::string &name : endpoints) EXPECT_FALSE(PathExists(emulator.EndpointPath(name))) << name;
+    }
+}
+
+TEST(CommandLine, DaemonDetachesOnceReady) {
+    TempDir dir;
+    Finished parent = RunEmulator({"--daemon", "--boards", "birchhd:3"}, dir.Path());
+    EXPECT_EQ(parent.exitCode, 0) << parent.err;
+    EXPECT_EQ(parent.out, "korvo-emulator: ready\n");
+
+    Finished boards = RunEmulator({"ctl", "boards"}, dir.Path());
+    EXPECT_EQ(boards.out, "0 birchhd 3\n");
+
+    pid_t daemon = 0;
+    std::ifstream(dir.Path() + "/emulator.lock") >> daemon;
+    ASSERT_GT(daemon, 0);
+    ASSERT_EQ(kill(daemon, SIGTERM), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !PathExists(dir.Path() + "/control"); }));
+}
+
+}  // namespace
+}  // namespace korvo::emulator::testing

@@ -1,0 +1,62 @@
+// Runs the real korvo-emulator for tests, each in a private runtime directory.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korvo::emulator::testing {
+
+// A fresh directory under the system's temporary directory, removed with its contents.
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    ~TempDir();
+    const std::string &Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct Finished {
+    int exitCode;  // -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs korvo-emulator with `arguments` and KORVO_RUNTIME_DIR=`runtimeDir` to its end.
+Finished RunEmulator(const std::vector<std::string> &arguments, const std::string &runtimeDir);
+
+// A foreground emulator, started and ready; stopped with SIGTERM at the latest
+// when the object goes.
+class RunningEmulator {
+public:
+    // Throws std::runtime_error when it does not become ready.
+    explicit RunningEmulator(const std::vector<std::string> &arguments);
+    RunningEmulator(const RunningEmulator &) = delete;
+    RunningEmulator &operator=(const RunningEmulator &) = delete;
+    ~RunningEmulator();
+
+    const std::string &RuntimeDir() const { return dir_.Path(); }
+    std::string EndpointPath(const std::string &name) const { return dir_.Path() + "/" + name; }
+    Finished Ctl(const std::vector<std::string> &arguments) const;
+
+    // Sends `signal` and answers the exit code.
+    int Stop(int signal);
+
+private:
+    TempDir dir_;
+    pid_t pid_ = -1;
+    int stdout_ = -1;
+};
+
+bool PathExists(const std::string &path);
+
+// Polls until `condition` holds; false if it does not within a few seconds.
+bool WaitUntil(const std::function<bool()> &condition);
+
+}  // namespace korvo::emulator::testing
