@@ -1,0 +1,257 @@
+/*
+ * korvo.h - the C interface of libkorvo, the host library for Korvo video capture boards.
+ *
+ * Every object is reached through a KvHandle. Exports that create an object return its
+ * handle (0 on failure); exports that act on an object return 0 (success) or -1.
+ * Strings: "A" exports take UTF-8, "W" exports take UTF-16 (char16_t).
+ */
+#ifndef KORVO_KORVO_H
+#define KORVO_KORVO_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+#include <cstddef>
+#define KORVO_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#define KORVO_OFFSETOF(type, member) offsetof(type, member)
+#else
+#include <stddef.h>
+#include <uchar.h>
+#define KORVO_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#define KORVO_OFFSETOF(type, member) offsetof(type, member)
+#endif
+
+#if defined(KORVO_BUILDING_LIBRARY)
+#define KORVO_API __attribute__((visibility("default")))
+#else
+#define KORVO_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Basic types ------------------------------------------------------------------ */
+
+#ifndef KORVO_GUID_DEFINED
+#define KORVO_GUID_DEFINED
+typedef struct GUID {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+} GUID;
+#endif
+KORVO_STATIC_ASSERT(sizeof(GUID) == 16, "GUID is 16 bytes");
+
+typedef int32_t HRESULT;
+typedef uint32_t KvHandle;
+
+#define KV_S_OK ((HRESULT)0)
+#define KV_E_NOTIMPL ((HRESULT)0x80004001)
+#define KV_E_NOINTERFACE ((HRESULT)0x80004002)
+#define KV_E_POINTER ((HRESULT)0x80004003)
+#define KV_E_FAIL ((HRESULT)0x80004005)
+#define KV_E_OUTOFMEMORY ((HRESULT)0x8007000E)
+
+/* IUnknown in the COM layout: a pointer to a table of QueryInterface, AddRef, Release.
+ * In C++ it is an abstract class with those three virtual functions and no virtual
+ * destructor, which has the same layout. */
+#ifdef __cplusplus
+} /* extern "C" */
+struct IUnknown {
+    virtual HRESULT QueryInterface(const GUID &iid, void **object) = 0;
+    virtual uint32_t AddRef() = 0;
+    virtual uint32_t Release() = 0;
+};
+struct IKvOpenParameters : IUnknown {
+    virtual HRESULT GetDeviceType(GUID *type) = 0;
+    virtual HRESULT GetFlags(uint32_t *flags) = 0;
+    virtual HRESULT GetIndex(uint32_t *index) = 0;
+};
+extern "C" {
+#else
+typedef struct IUnknown IUnknown;
+typedef struct IUnknownVtbl {
+    HRESULT (*QueryInterface)(IUnknown *self, const GUID *iid, void **object);
+    uint32_t (*AddRef)(IUnknown *self);
+    uint32_t (*Release)(IUnknown *self);
+} IUnknownVtbl;
+struct IUnknown {
+    const IUnknownVtbl *lpVtbl;
+};
+
+/* The object passed to kvOpenDeviceEx with KVDEVICE_BY_PARAMETERS. */
+typedef struct IKvOpenParameters IKvOpenParameters;
+typedef struct IKvOpenParametersVtbl {
+    HRESULT (*QueryInterface)(IKvOpenParameters *self, const GUID *iid, void **object);
+    uint32_t (*AddRef)(IKvOpenParameters *self);
+    uint32_t (*Release)(IKvOpenParameters *self);
+    HRESULT (*GetDeviceType)(IKvOpenParameters *self, GUID *type);
+    HRESULT (*GetFlags)(IKvOpenParameters *self, uint32_t *flags); /* bit 0: no service thread */
+    HRESULT (*GetIndex)(IKvOpenParameters *self, uint32_t *index);
+} IKvOpenParametersVtbl;
+struct IKvOpenParameters {
+    const IKvOpenParametersVtbl *lpVtbl;
+};
+#endif
+
+/* ---- Records ---------------------------------------------------------------------- */
+
+typedef struct KvVersionInfo {
+    uint32_t version; /* major in the low 16 bits, minor in the high 16 bits */
+    uint32_t build;   /* build in the low 16 bits, revision in the high 16 bits */
+    uint8_t reserved[24];
+} KvVersionInfo;
+KORVO_STATIC_ASSERT(sizeof(KvVersionInfo) == 32, "KvVersionInfo is 32 bytes");
+
+/* One board model, as kvEnumDevices reports it. */
+typedef struct KvDeviceRecord {
+    GUID deviceType;
+    char16_t name[128];
+    uint32_t boardCount;
+} KvDeviceRecord;
+KORVO_STATIC_ASSERT(sizeof(KvDeviceRecord) == 276, "KvDeviceRecord is 276 bytes");
+
+/* What a device object says of itself. */
+typedef struct KvDeviceInfo {
+    GUID deviceType;
+    char16_t name[128];
+    uint32_t boardCount;
+    uint32_t inputCount;
+    uint8_t reserved[56];
+} KvDeviceInfo;
+KORVO_STATIC_ASSERT(sizeof(KvDeviceInfo) == 336, "KvDeviceInfo is 336 bytes");
+KORVO_STATIC_ASSERT(KORVO_OFFSETOF(KvDeviceInfo, inputCount) == 276, "KvDeviceInfo layout");
+
+#define KV_HARDWARE_INFO_SIZE 960
+typedef struct KvHardwareInfo {
+    uint32_t size;         /* set to KV_HARDWARE_INFO_SIZE before kvGetHardwareInfo */
+    uint32_t serialNumber; /* EEPROM words 15 (low half) and 16 (high half) */
+    uint32_t reserved0;
+    uint32_t revision; /* EEPROM word 18 */
+    char16_t modelName[64];
+    uint32_t boardVariant; /* EEPROM word 17 */
+    uint32_t modelCode;    /* 1 Alder, 2 Birch, 3 Cedar, 4 Birch HD */
+    uint8_t reserved1[808];
+} KvHardwareInfo;
+KORVO_STATIC_ASSERT(sizeof(KvHardwareInfo) == 960, "KvHardwareInfo is 960 bytes");
+KORVO_STATIC_ASSERT(KORVO_OFFSETOF(KvHardwareInfo, boardVariant) == 144, "KvHardwareInfo layout");
+
+/* Parameters of kvOpenDeviceEx with KVDEVICE_WRAP. */
+#define KV_OPEN_EX_RECORD_SIZE 64
+typedef struct KvOpenExRecord {
+    uint32_t size; /* must be KV_OPEN_EX_RECORD_SIZE */
+    uint32_t boardIndex;
+    IUnknown *device;
+    uint8_t reserved[48];
+} KvOpenExRecord;
+KORVO_STATIC_ASSERT(sizeof(KvOpenExRecord) == 64, "KvOpenExRecord is 64 bytes");
+
+/* ---- Named identifiers ------------------------------------------------------------ */
+
+/* Device types */
+KORVO_API extern const GUID KVDEVICE_ALDER;
+KORVO_API extern const GUID KVDEVICE_BIRCH;
+KORVO_API extern const GUID KVDEVICE_BIRCH_NOTHREAD;
+KORVO_API extern const GUID KVDEVICE_CEDAR;
+KORVO_API extern const GUID KVDEVICE_BIRCHHD;
+KORVO_API extern const GUID KVDEVICE_SYSTEM;
+KORVO_API extern const GUID KVDEVICE_ANY;
+KORVO_API extern const GUID KVDEVICE_WRAP;
+KORVO_API extern const GUID KVDEVICE_BY_PARAMETERS;
+
+/* Device handler modules: the one operation the library sends to "kvModFxn". */
+KORVO_API extern const GUID KVMOD_CREATE_DEVICE;
+typedef HRESULT (*KvModFxn)(const GUID *operation, const void *input, uint32_t inputSize,
+                            void *output, uint32_t *outputSize, HRESULT *status);
+
+/* Interface identifiers */
+KORVO_API extern const GUID IID_IUnknown;
+KORVO_API extern const GUID IID_IKvOpenParameters;
+KORVO_API extern const GUID IID_ISourceDescriptor;
+KORVO_API extern const GUID IID_IDestinationDescriptor;
+KORVO_API extern const GUID IID_IDestinationDescriptor2;
+KORVO_API extern const GUID IID_IDestinationDescriptor3;
+KORVO_API extern const GUID IID_IDestinationDescriptor4;
+KORVO_API extern const GUID IID_IDestinationDescriptor5;
+KORVO_API extern const GUID IID_IDestinationDescriptorContainer;
+KORVO_API extern const GUID IID_IDestination;
+KORVO_API extern const GUID IID_IDestinationOp;
+KORVO_API extern const GUID IID_IOverlay;
+KORVO_API extern const GUID IID_IPageTable;
+KORVO_API extern const GUID IID_IDM642PageTable;
+KORVO_API extern const GUID IID_IPagedDeviceBuffer;
+KORVO_API extern const GUID IID_IDM642Buffer;
+KORVO_API extern const GUID IID_IDM642FlatBuffer;
+KORVO_API extern const GUID IID_IDM642PagedBuffer;
+KORVO_API extern const GUID IID_IDeviceMemory;
+KORVO_API extern const GUID IID_IBaseDevice;
+KORVO_API extern const GUID IID_IBaseDevice2;
+KORVO_API extern const GUID IID_IBaseDevice3;
+KORVO_API extern const GUID IID_IBaseDevice4;
+KORVO_API extern const GUID IID_IBaseDevice5;
+KORVO_API extern const GUID IID_IBaseDevice6;
+KORVO_API extern const GUID IID_IDM642Debug;
+KORVO_API extern const GUID IID_IDM642Debug2;
+KORVO_API extern const GUID IID_IDM642Debug3;
+KORVO_API extern const GUID IID_IDM642Debug4;
+KORVO_API extern const GUID IID_ISerialDevice;
+KORVO_API extern const GUID IID_ITriggerDevice;
+KORVO_API extern const GUID IID_IDeviceTicks;
+KORVO_API extern const GUID IID_IDeviceEEPROM;
+KORVO_API extern const GUID IID_IVidstat;
+KORVO_API extern const GUID IID_IKvDM642KsControl;
+KORVO_API extern const GUID IID_IKvDM642KsControl2;
+KORVO_API extern const GUID IID_IBirchCLe;
+KORVO_API extern const GUID IID_IEDID;
+KORVO_API extern const GUID IID_ISyncNotification;
+KORVO_API extern const GUID IID_IHardwareScaler;
+KORVO_API extern const GUID IID_IHDCP;
+KORVO_API extern const GUID IID_IHDCP_prv;
+KORVO_API extern const GUID IID_IBirchHDCsCtl;
+KORVO_API extern const GUID IID_IBirchHDCsCtl2;
+KORVO_API extern const GUID IID_IPipe;
+KORVO_API extern const GUID IID_IPipe2;
+KORVO_API extern const GUID IID_IPipeStage;
+KORVO_API extern const GUID IID_IDeviceSource;
+KORVO_API extern const GUID IID_ICallbackContainer;
+KORVO_API extern const GUID IID_ITriggerCallbackInfo;
+KORVO_API extern const GUID IID_IDestCallbackInfo;
+KORVO_API extern const GUID IID_IConfig;
+KORVO_API extern const GUID IID_ICameraConfig;
+KORVO_API extern const GUID IID_IEnumCameraConfig;
+KORVO_API extern const GUID IID_IHandleManager;
+
+/* ---- Handles, version, debug output ----------------------------------------------- */
+
+KORVO_API KvHandle kvCreateHandle(IUnknown *object);
+KORVO_API void kvDeleteHandle(KvHandle handle);
+KORVO_API HRESULT kvGetInterfaceFromHandle(KvHandle handle, const GUID *iid, void **object);
+/* Any non-null value switches debug output on; null switches it off. Returns `enable`. */
+KORVO_API void *kvEnableDebugPrint(void *enable, void *reserved);
+KORVO_API int kvGetVersionInfo(KvVersionInfo *info);
+
+/* ---- Devices ---------------------------------------------------------------------- */
+
+/* Set *cursor to 0 first. Returns 0 with a record filled, 1 when there are no more
+ * models (cursor becomes -1), -1 for a null cursor. */
+KORVO_API int kvEnumDevices(int *cursor, KvDeviceRecord *record);
+KORVO_API int kvEnumDevicesA(int *cursor, KvDeviceRecord *record);
+KORVO_API int kvEnumDevicesW(int *cursor, KvDeviceRecord *record);
+KORVO_API KvHandle kvOpenDevice(const GUID *deviceType, int boardIndex);
+KORVO_API KvHandle kvOpenDeviceEx(const GUID *deviceType, void *parameters);
+KORVO_API int kvCloseDevice(KvHandle device);
+KORVO_API int kvGetHardwareInfo(KvHandle device, KvHardwareInfo *info);
+KORVO_API int kvQueryHardwareInfo(const GUID *deviceType, int boardIndex, KvHardwareInfo *info);
+KORVO_API int kvCapture(KvHandle device, int enable);
+KORVO_API int kvGetCaptureStatus(KvHandle device, void *reserved);
+KORVO_API int kvGetVideoStatus(KvHandle device, uint32_t *status);
+KORVO_API int kvRegisterDeviceHandlerA(const char *modulePath);
+KORVO_API int kvRegisterDeviceHandlerW(const char16_t *modulePath);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* KORVO_KORVO_H */

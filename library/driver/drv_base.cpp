@@ -1,0 +1,112 @@
+#include "driver/drv_base.h"
+
+#include <korvo_wire/dsp_space.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace korvo {
+
+HRESULT CDM642DrvBase::QueryInterface(const GUID &iid, void **object) {
+    if (!object) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IKernelInterface || iid == IID_IKernelInterface2) {
+        AddRef();
+        *object = static_cast<IKernelInterface2 *>(this);
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+uint32_t CDM642DrvBase::Release() {
+    uint32_t count = refs_.Decrement();
+    if (count == 0) delete this;
+    return count;
+}
+
+void CDM642DrvBase::SetWindows(void *registerWindow, void *memoryWindow) {
+    std::lock_guard guard(windowLock_);
+    registerWindow_ = static_cast<uint32_t *>(registerWindow);
+    memoryWindow_ = static_cast<uint8_t *>(memoryWindow);
+    mappedPage_ = 0;  // a fresh view shows page 0
+}
+
+void CDM642DrvBase::ForgetWindows() {
+    std::lock_guard guard(windowLock_);
+    registerWindow_ = nullptr;
+    memoryWindow_ = nullptr;
+    mappedPage_ = -1;
+}
+
+std::unique_ptr<platform::DeviceFile> CDM642DrvBase::OpenBoardDevice(uint32_t index) {
+    auto endpoint = platform::BoardDeviceInterface(index);
+    if (!endpoint) return nullptr;
+    return platform::DeviceFile::Open(*endpoint);
+}
+
+uint32_t *CDM642DrvBase::RegisterAt(uint32_t dspAddress) const {
+    // The window's size is not the driver's to tell; refuse what lies outside the registers.
+    if (dspAddress < wire::kRegisterBase || dspAddress - wire::kRegisterBase >= wire::kRegisterDoorbellOffset ||
+        dspAddress % 4)
+        return nullptr;
+    return registerWindow_ + (dspAddress - wire::kRegisterBase) / 4;
+}
+
+HRESULT CDM642DrvBase::ReadRegister(uint32_t dspAddress, uint32_t *value) {
+    std::lock_guard guard(windowLock_);
+    if (!WindowsMapped() || !value) return E_FAIL;
+    uint32_t *word = RegisterAt(dspAddress);
+    if (!word) return E_FAIL;
+    *value = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+    return S_OK;
+}
+
+HRESULT CDM642DrvBase::WriteRegister(uint32_t dspAddress, uint32_t value) {
+    std::lock_guard guard(windowLock_);
+    if (!WindowsMapped()) return E_FAIL;
+    uint32_t *word = RegisterAt(dspAddress);
+    if (!word) return E_FAIL;
+    __atomic_store_n(word, value, __ATOMIC_RELEASE);
+    platform::NotifyRegisterWrite(registerWindow_);
+    if (dspAddress == wire::reg::kDspPage && int64_t(value) != mappedPage_) {
+        // The window follows the page register, as the board's PCI window does.
+        if (!device_->MoveView(memoryWindow_, uint64_t(value) << wire::kMemoryPageShift)) return E_FAIL;
+        mappedPage_ = value;
+    }
+    return S_OK;
+}
+
+template <typename Copy>
+HRESULT CDM642DrvBase::WindowTransfer(uint32_t dspAddress, uint32_t length, Copy copy) {
+    std::lock_guard guard(windowLock_);
+    if (!WindowsMapped()) return E_FAIL;
+    uint64_t address = dspAddress;
+    uint32_t done = 0;
+    while (done < length) {
+        HRESULT hr = WriteRegister(wire::reg::kDspPage, uint32_t(address >> wire::kMemoryPageShift));
+        if (Failed(hr)) return hr;
+        uint64_t offset = address & (wire::kMemoryWindowSize - 1);
+        uint32_t part = uint32_t(std::min<uint64_t>(length - done, wire::kMemoryWindowSize - offset));
+        copy(memoryWindow_ + offset, done, part);
+        address += part;
+        done += part;
+    }
+    return S_OK;
+}
+
+HRESULT CDM642DrvBase::ReadMemory(uint32_t dspAddress, void *destination, uint32_t length) {
+    if (length && !destination) return E_POINTER;
+    auto *out = static_cast<uint8_t *>(destination);
+    return WindowTransfer(dspAddress, length,
+                          [&](uint8_t *window, uint32_t done, uint32_t part) { std::memcpy(out + done, window, part); });
+}
+
+HRESULT CDM642DrvBase::WriteMemory(uint32_t dspAddress, const void *source, uint32_t length) {
+    if (length && !source) return E_POINTER;
+    auto *in = static_cast<const uint8_t *>(source);
+    return WindowTransfer(dspAddress, length,
+                          [&](uint8_t *window, uint32_t done, uint32_t part) { std::memcpy(window, in + done, part); });
+}
+
+}  // namespace korvo

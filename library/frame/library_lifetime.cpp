@@ -1,0 +1,36 @@
+// What the library sets up when it is loaded into a process and takes down when it is
+// unloaded, in that order.
+#include "board/board_table.h"
+#include "driver/legacy_memory_device.h"
+#include "frame/device_handlers.h"
+#include "frame/handle_manager.h"
+
+namespace korvo {
+namespace {
+
+// Plain pointers: these live from the load to the unload hook, not by static destructors.
+CHandleManager *handleTable;
+DeviceHandlerRegistry *deviceHandlers;
+BoardTable *boardTable;
+
+__attribute__((constructor)) void AttachProcess() {
+    handleTable = new CHandleManager;
+    OpenLegacyMemoryDevice();
+    deviceHandlers = new DeviceHandlerRegistry;
+    boardTable = new BoardTable;
+}
+
+__attribute__((destructor)) void DetachProcess() {
+    delete std::exchange(boardTable, nullptr);
+    delete std::exchange(handleTable, nullptr);
+    CloseLegacyMemoryDevice();
+    delete std::exchange(deviceHandlers, nullptr);
+}
+
+}  // namespace
+
+CHandleManager &HandleTable() { return *handleTable; }
+DeviceHandlerRegistry &DeviceHandlers() { return *deviceHandlers; }
+BoardTable &Boards() { return *boardTable; }
+
+}  // namespace korvo

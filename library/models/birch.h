@@ -1,0 +1,23 @@
+// Birch: the Camera Link board, single or dual camera.
+#pragma once
+
+#include "board/dm642.h"
+
+namespace korvo {
+
+class CDM642_Birch final : public CDM642 {
+public:
+    explicit CDM642_Birch(bool noServiceThread) : noServiceThread_(noServiceThread) {}
+
+    int32_t GetModelCode() const override { return 2; }
+    const GUID &DeviceType() const override { return KVDEVICE_BIRCH; }
+    const char16_t *ModelName() const override { return u"Birch"; }
+    // Variant 5 is the dual-camera board.
+    uint32_t InputCount() const override { return boardVariant_ == 5 ? 2 : 1; }
+    HRESULT Open(int32_t boardIndex) override { return OpenBoard(boardIndex, noServiceThread_ ? 1 : 0); }
+
+private:
+    bool noServiceThread_;
+};
+
+}  // namespace korvo

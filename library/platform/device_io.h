@@ -1,0 +1,61 @@
+// Device I/O: the stand-in for device-interface enumeration, opening a device path and
+// DeviceIoControl. A driver endpoint is a UNIX socket in the runtime directory; requests
+// carry the driver's request codes and records unchanged. Memory the driver maps into
+// the caller (register and memory windows, common buffers) arrives as descriptors with
+// directives saying where the address goes in the reply.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace korvo::platform {
+
+// The endpoint name of the board device at `index` in enumeration (device number) order,
+// or nothing when there are not that many board devices.
+std::optional<std::string> BoardDeviceInterface(uint32_t index);
+
+class DeviceFile {
+public:
+    // Connects to an endpoint of the runtime directory. On failure returns null and sets
+    // `error` to the Windows error code (2 when there is no such device).
+    static std::unique_ptr<DeviceFile> Open(const std::string &endpoint, uint32_t *error = nullptr);
+    ~DeviceFile();
+    DeviceFile(const DeviceFile &) = delete;
+    DeviceFile &operator=(const DeviceFile &) = delete;
+
+    // One request: `input` goes out, up to `outputLength` bytes come back into `output`
+    // (which may be the same buffer). `descriptors` travel with the request. Returns the
+    // driver's Windows error code, 0 on success.
+    uint32_t Control(uint32_t code, const void *input, uint32_t inputLength, void *output,
+                     uint32_t outputLength, uint32_t *bytesReturned = nullptr,
+                     std::span<const int> descriptors = {});
+
+    // Re-points a view this device mapped at `address` onto `fileOffset` of the same object.
+    bool MoveView(void *address, uint64_t fileOffset);
+    // Unmaps a view this device mapped at `address`.
+    void UnmapView(void *address);
+
+private:
+    struct View {
+        int fd;
+        uint64_t length;
+    };
+    explicit DeviceFile(int socket) : socket_(socket) {}
+    uint32_t ReceiveReply(void *output, uint32_t outputLength, uint32_t *bytesReturned);
+
+    int socket_;
+    std::mutex requestLock_;  // one exchange at a time on the socket
+    std::mutex viewLock_;
+    std::map<void *, View> views_;
+};
+
+// Tells the device behind a mapped register window that a register was written, as the
+// bus write itself would on hardware.
+void NotifyRegisterWrite(void *registerWindow);
+
+}  // namespace korvo::platform
