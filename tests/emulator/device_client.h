@@ -9,6 +9,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace korvo::emulator::testing {
@@ -38,6 +39,7 @@ public:
                      std::span<const int> fds = {});
 
     template <class Record>
+        requires std::is_trivially_copyable_v<Record>
     ClientReply Call(uint32_t code, const Record &input, uint32_t outputLength, std::span<const int> fds = {}) {
         return Call(code, {reinterpret_cast<const uint8_t *>(&input), sizeof input}, outputLength, fds);
     }

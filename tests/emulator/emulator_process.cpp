@@ -1,5 +1,7 @@
 #include "emulator_process.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -125,7 +127,9 @@ RunningEmulator::RunningEmulator(const std::vector<std::string> &arguments) {
 }
 
 RunningEmulator::~RunningEmulator() {
-    if (pid_ > 0) Stop(SIGTERM);
+    if (pid_ <= 0) return;
+    int code = Stop(SIGTERM);
+    if (code != 0) ADD_FAILURE() << "korvo-emulator stopped with exit code " << code;
 }
 
 Finished RunningEmulator::Ctl(const std::vector<std::string> &arguments) const {

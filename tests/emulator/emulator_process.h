@@ -32,7 +32,7 @@ struct Finished {
 Finished RunEmulator(const std::vector<std::string> &arguments, const std::string &runtimeDir);
 
 // A foreground emulator, started and ready; stopped with SIGTERM at the latest
-// when the object goes.
+// when the object goes, which must then end it cleanly (exit code 0).
 class RunningEmulator {
 public:
     // Throws std::runtime_error when it does not become ready.

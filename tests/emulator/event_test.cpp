@@ -1,0 +1,107 @@
+// Interrupt events: the host registers an eventfd; the board's interrupt signals it.
+#include "device_client.h"
+#include "emulator_process.h"
+
+#include <korvo_wire/requests.h>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace korvo::emulator::testing {
+namespace {
+
+using namespace wire;
+
+class EventFd {
+public:
+    EventFd() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~EventFd() { close(fd_); }
+    int Fd() const { return fd_; }
+    // The count since the last take; 0 when not signalled.
+    uint64_t Take() const {
+        uint64_t count = 0;
+        return read(fd_, &count, sizeof count) == sizeof count ? count : 0;
+    }
+    bool WaitSignalled() const {
+        pollfd event{fd_, POLLIN, 0};
+        return poll(&event, 1, 5000) == 1;
+    }
+
+private:
+    int fd_;
+};
+
+uint32_t SetEvent64(DeviceClient &client, const EventFd &event, int64_t enable) {
+    EventRecord64 record{event.Fd(), enable, {}};
+    int fd = event.Fd();
+    return client.Call(IOCTL_DM642_SET_EVENT64, record, 0, enable ? std::span<const int>(&fd, 1) : std::span<const int>())
+        .error;
+}
+
+TEST(Event, InterruptSignalsEveryRegisteredEventOfTheBoard) {
+    RunningEmulator emulator({"--boards", "alder:1,alder:1"});
+    DeviceClient first(emulator.EndpointPath("dm642-0"));
+    DeviceClient second(emulator.EndpointPath("dm642-0"));
+    DeviceClient otherBoard(emulator.EndpointPath("dm642-1"));
+    EventFd a, b, c;
+    ASSERT_EQ(SetEvent64(first, a, 1), kErrorSuccess);
+    ASSERT_EQ(SetEvent64(second, b, 1), kErrorSuccess);
+    ASSERT_EQ(SetEvent64(otherBoard, c, 1), kErrorSuccess);
+
+    EXPECT_EQ(emulator.Ctl({"interrupt", "0"}).out, "2\n");
+    ASSERT_TRUE(a.WaitSignalled());
+    ASSERT_TRUE(b.WaitSignalled());
+    EXPECT_EQ(a.Take(), 1u);
+    EXPECT_EQ(b.Take(), 1u);
+    EXPECT_EQ(c.Take(), 0u);
+
+    ASSERT_EQ(SetEvent64(first, a, 0), kErrorSuccess);
+    EXPECT_EQ(emulator.Ctl({"interrupt", "0"}).out, "1\n");
+    ASSERT_TRUE(b.WaitSignalled());
+    EXPECT_EQ(a.Take(), 0u);
+    EXPECT_EQ(b.Take(), 1u);
+}
+
+TEST(Event, ARegistrationEndsWithItsConnection) {
+    RunningEmulator emulator({"--boards", "cedar:1"});
+    EventFd event;
+    {
+        DeviceClient client(emulator.EndpointPath("dm642-0"));
+        ASSERT_EQ(SetEvent64(client, event, 1), kErrorSuccess);
+        EXPECT_EQ(emulator.Ctl({"interrupt", "0"}).out, "1\n");
+    }
+    EXPECT_TRUE(WaitUntil([&] { return emulator.Ctl({"interrupt", "0"}).out == "0\n"; }));
+}
+
+TEST(Event, OnlyAnEventfdIsAccepted) {
+    RunningEmulator emulator({"--boards", "cedar:1"});
+    DeviceClient client(emulator.EndpointPath("dm642-0"));
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    EventRecord64 record{ends[0], 1, {}};
+    EXPECT_EQ(client.Call(IOCTL_DM642_SET_EVENT64, record, 0, std::span<const int>(ends, 1)).error,
+              kErrorInvalidHandle);
+    EXPECT_EQ(client.Call(IOCTL_DM642_SET_EVENT64, record, 0).error, kErrorInvalidParameter);
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_EQ(emulator.Ctl({"interrupt", "0"}).out, "0\n");
+}
+
+TEST(Event, The32BitDriverTakesTheShortRecord) {
+    RunningEmulator emulator({"--boards", "birch:1", "--driver", "32"});
+    DeviceClient client(emulator.EndpointPath("dm642-0"));
+    EventFd event;
+    int fd = event.Fd();
+    EventRecord32 record{static_cast<uint32_t>(fd), 1};
+    ASSERT_EQ(client.Call(IOCTL_DM642_SET_EVENT, record, sizeof record, std::span<const int>(&fd, 1)).error,
+              kErrorSuccess);
+    EXPECT_EQ(emulator.Ctl({"interrupt", "0"}).out, "1\n");
+    ASSERT_TRUE(event.WaitSignalled());
+    EXPECT_EQ(event.Take(), 1u);
+}
+
+}  // namespace
+}  // namespace korvo::emulator::testing
