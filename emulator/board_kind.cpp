@@ -1,6 +1,7 @@
 #include "board_kind.h"
 
 #include <array>
+#include <string>
 
 namespace korvo::emulator {
 namespace {
@@ -20,6 +21,10 @@ std::optional<BoardKind> FindBoardKind(std::string_view name) {
     return std::nullopt;
 }
 
-std::string_view BoardKindNames() { return "alder, birch, cedar, birchhd"; }
+std::string BoardKindNames() {
+    std::string names;
+    for (const BoardKind &kind : kKinds) names += (names.empty() ? "" : ", ") + std::string(kind.name);
+    return names;
+}
 
 }  // namespace korvo::emulator

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace korvo::emulator {
@@ -15,6 +16,6 @@ struct BoardKind {
 std::optional<BoardKind> FindBoardKind(std::string_view name);
 
 // "alder, birch, cedar, birchhd", for messages.
-std::string_view BoardKindNames();
+std::string BoardKindNames();
 
 }  // namespace korvo::emulator

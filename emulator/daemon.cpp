@@ -1,12 +1,13 @@
 #include "daemon.h"
 
+#include "system_error.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <system_error>
 
 namespace korvo::emulator {
 namespace {
@@ -29,11 +30,11 @@ namespace {
 
 Daemon Daemon::Detach(std::string_view readyLine) {
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+    if (pipe2(ends, O_CLOEXEC) != 0) ThrowErrno("pipe");
     UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
     std::fflush(nullptr);
     pid_t child = fork();
-    if (child < 0) throw std::system_error(errno, std::generic_category(), "fork");
+    if (child < 0) ThrowErrno("fork");
     if (child > 0) {
         writeEnd.Reset();
         WaitForChild(std::move(readEnd), child, readyLine);

@@ -35,11 +35,13 @@ DoorbellWatcher::~DoorbellWatcher() {
 }
 
 void DoorbellWatcher::Run() {
-    uint32_t seen = registers_.DoorbellSequence().load();
     while (!stopping_) {
-        if (!WaitForRing(seen)) continue;
-        seen = registers_.DoorbellSequence().load();
+        // One reaction covers every write the host announced up to `seen`, also
+        // those made before this thread first ran.
+        uint32_t seen = registers_.DoorbellSequence().load();
         onRing_();
+        while (!stopping_ && !WaitForRing(seen)) {
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "options.h"
 #include "runtime_directory.h"
 #include "server.h"
+#include "system_error.h"
 
 #include <platform/runtime_dir.h>
 
@@ -19,7 +20,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 namespace korvo::emulator {
@@ -35,9 +35,9 @@ UniqueFd StopSignals() {
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0)
-        throw std::system_error(errno, std::generic_category(), "sigprocmask");
+        ThrowErrno("sigprocmask");
     UniqueFd stop(signalfd(-1, &signals, SFD_CLOEXEC));
-    if (!stop) throw std::system_error(errno, std::generic_category(), "signalfd");
+    if (!stop) ThrowErrno("signalfd");
     return stop;
 }
 

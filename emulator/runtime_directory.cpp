@@ -1,5 +1,7 @@
 #include "runtime_directory.h"
 
+#include "system_error.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,14 +17,11 @@ namespace {
 
 constexpr const char *kLockFile = "emulator.lock";
 
-[[noreturn]] void ThrowErrno(const std::string &what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
-
 void MakeDirectories(const std::string &path) {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         std::string prefix = path.substr(0, slash);
-        if (!prefix.empty() && mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) ThrowErrno("mkdir " + prefix);
+        if (!prefix.empty() && mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
+            ThrowErrno("mkdir " + prefix);
         if (slash == std::string::npos) return;
     }
 }
@@ -50,8 +49,9 @@ InstanceLock::InstanceLock(const std::string &directory) {
 
 void InstanceLock::RecordOwner() {
     std::string pid = std::to_string(getpid()) + "\n";
-    if (ftruncate(file_.Get(), 0) != 0 || pwrite(file_.Get(), pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
-        ThrowErrno("write lock file");
+    bool written = ftruncate(file_.Get(), 0) == 0 &&
+                   pwrite(file_.Get(), pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
+    if (!written) ThrowErrno("write lock file");
 }
 
 }  // namespace korvo::emulator

@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include "system_error.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -12,10 +14,6 @@
 
 namespace korvo::emulator {
 namespace {
-
-[[noreturn]] void ThrowErrno(const std::string &what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
 
 std::optional<Peer> PeerOf(int socket) {
     ucred credentials{};

@@ -1,5 +1,7 @@
 #include "shared_memory.h"
 
+#include "system_error.h"
+
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -8,10 +10,6 @@
 
 namespace korvo::emulator {
 namespace {
-
-[[noreturn]] void ThrowErrno(const std::string &what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
 
 bool InRange(uint64_t offset, size_t length, uint64_t size) {
     return offset <= size && length <= size - offset;

@@ -23,7 +23,8 @@ MappedRegisters MapRegisters(DeviceClient &client) {
 }
 
 TEST(Eeprom, IdentityWordsReadThroughTheMappedWindow) {
-    RunningEmulator emulator({"--boards", "alder:2,cedar:1,birchhd:3", "--eeprom", "2:17=9", "--eeprom", "1:40=0x55AA"});
+    RunningEmulator emulator(
+        {"--boards", "alder:2,cedar:1,birchhd:3", "--eeprom", "2:17=9", "--eeprom", "1:40=0x55AA"});
     struct Word {
         unsigned board;
         uint32_t word;

@@ -37,8 +37,8 @@ private:
 uint32_t SetEvent64(DeviceClient &client, const EventFd &event, int64_t enable) {
     EventRecord64 record{event.Fd(), enable, {}};
     int fd = event.Fd();
-    return client.Call(IOCTL_DM642_SET_EVENT64, record, 0, enable ? std::span<const int>(&fd, 1) : std::span<const int>())
-        .error;
+    // The host passes its event along with the record, also when disabling it.
+    return client.Call(IOCTL_DM642_SET_EVENT64, record, 0, std::span<const int>(&fd, 1)).error;
 }
 
 TEST(Event, InterruptSignalsEveryRegisteredEventOfTheBoard) {

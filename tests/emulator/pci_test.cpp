@@ -33,9 +33,11 @@ TEST(Pci, AScanFindsEachBoardsBridgeWithItsDspBehind) {
     for (const Slot &slot : cases) {
         ClientReply reply = ReadPci(board, slot.bus, slot.device, slot.function, slot.reg);
         ASSERT_EQ(reply.error, kErrorSuccess) << slot.bus << ":" << slot.device;
-        EXPECT_EQ(reply.As<PciConfigRecord>().value, slot.value) << slot.bus << ":" << slot.device << "." << slot.function;
+        EXPECT_EQ(reply.As<PciConfigRecord>().value, slot.value)
+            << slot.bus << ":" << slot.device << "." << slot.function;
     }
-    for (const Slot &outside : {Slot{256, 0, 0, 0, 0}, Slot{0, 32, 0, 0, 0}, Slot{0, 0, 8, 0, 0}, Slot{0, 0, 0, 1024, 0}})
+    const Slot outsidePci[] = {{256, 0, 0, 0, 0}, {0, 32, 0, 0, 0}, {0, 0, 8, 0, 0}, {0, 0, 0, 1024, 0}};
+    for (const Slot &outside : outsidePci)
         EXPECT_EQ(ReadPci(board, outside.bus, outside.device, outside.function, outside.reg).error,
                   kErrorInvalidParameter);
 }
