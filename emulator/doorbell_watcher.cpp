@@ -11,7 +11,7 @@
 namespace korvo::emulator {
 namespace {
 
-// A host that rings again soon after a reply is answered without a sleep.
+// How long to look for the next ring before sleeping.
 constexpr auto kSpin = std::chrono::microseconds(50);
 // Bounds each sleep so that a stop request never waits long.
 constexpr timespec kSleepLimit{0, 100'000'000};
@@ -40,20 +40,26 @@ void DoorbellWatcher::Run() {
         // those made before this thread first ran.
         uint32_t seen = registers_.DoorbellSequence().load();
         onRing_();
-        while (!stopping_ && !WaitForRing(seen)) {
+        // A host in the middle of a handshake writes again at once: catch that
+        // without a sleep; an idle board only sleeps.
+        if (SpinForRing(seen)) continue;
+        while (!stopping_ && !SleepForRing(seen)) {
         }
     }
 }
 
-// True when the sequence moved away from `seen`.
-bool DoorbellWatcher::WaitForRing(uint32_t seen) {
+bool DoorbellWatcher::SpinForRing(uint32_t seen) const {
     auto sequence = registers_.DoorbellSequence();
     auto spinUntil = std::chrono::steady_clock::now() + kSpin;
     while (std::chrono::steady_clock::now() < spinUntil)
         if (sequence.load() != seen) return true;
+    return false;
+}
 
+bool DoorbellWatcher::SleepForRing(uint32_t seen) {
     // Announce the sleeper before the last look, so that a host that bumps the
     // sequence after that look is sure to see the sleeper and wake us.
+    auto sequence = registers_.DoorbellSequence();
     auto sleepers = registers_.DoorbellSleepers();
     sleepers.fetch_add(1);
     if (sequence.load() == seen && !stopping_) FutexWait(registers_.DoorbellSequenceAddress(), seen);

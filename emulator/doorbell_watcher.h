@@ -19,7 +19,9 @@ public:
 
 private:
     void Run();
-    bool WaitForRing(uint32_t seen);
+    // Each answers whether the sequence moved away from `seen`.
+    bool SpinForRing(uint32_t seen) const;
+    bool SleepForRing(uint32_t seen);
 
     RegisterFile &registers_;
     std::function<void()> onRing_;

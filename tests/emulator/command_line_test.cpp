@@ -1,5 +1,8 @@
 // Starting and stopping the emulator, and what it does with a bad command line.
+#include "device_client.h"
 #include "emulator_process.h"
+
+#include <korvo_wire/requests.h>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,11 @@ TEST(CommandLine, StopSignalsRemoveTheEndpoints) {
         const std::vector<std::string> endpoints{"dm642-0", "dm642-1", "korvoDevice0", "control"};
         for (const std::string &name : endpoints) EXPECT_TRUE(PathExists(emulator.EndpointPath(name))) << name;
         EXPECT_FALSE(PathExists(emulator.EndpointPath("dm642-2")));
+
+        // Hosts still connected do not hold the emulator up.
+        DeviceClient connected(emulator.EndpointPath("dm642-1"));
+        wire::QueryVersionRecord version{2, {}};
+        ASSERT_EQ(connected.Call(wire::IOCTL_DM642_QUERY_VERSION, version, sizeof version).error, wire::kErrorSuccess);
 
         EXPECT_EQ(emulator.Stop(signal), 0) << strsignal(signal);
         for (const std::string &name : endpoints) EXPECT_FALSE(PathExists(emulator.EndpointPath(name))) << name;
