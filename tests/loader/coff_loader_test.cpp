@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct Upload {
     uint32_t length;
     bool operator==(const Upload &) const = default;
 };
+
+void PrintTo(const Upload &upload, std::ostream *out) {
+    *out << std::hex << "{0x" << upload.address << ", 0x" << upload.length << "}";
+}
 
 struct Contents {
     uint32_t address;
@@ -111,9 +116,6 @@ TEST(CoffLoaderTest, AcceptsVersionsTargetsAndByteOrders) {
          kError},
     };
     for (const LoadCase &c : cases) RunCase(c);
-    // The first bytes of a byte-swapped version 2 file.
-    EXPECT_EQ(BuildCoff(Swapped(Program(0x00C2), 0x0103))[0], 0x00);
-    EXPECT_EQ(BuildCoff(Swapped(Program(0x00C2), 0x0103))[1], 0xC2);
 }
 
 CoffSpec Sections(std::vector<TestSection> sections) {

@@ -15,8 +15,8 @@ public:
         std::vector<uint8_t> bytes;
     };
 
-    // Every write answers `result`; from write number `failFrom` on (counting from 0) it
-    // answers `failure` instead and stores nothing.
+    // Writes succeed until write number `failFrom` (counting from 0); from then on they answer
+    // `failure` and store nothing.
     DspMemoryWriter Writer(size_t failFrom = SIZE_MAX, HRESULT failure = E_FAIL);
 
     const std::vector<Write> &Writes() const { return writes_; }
