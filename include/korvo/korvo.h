@@ -250,6 +250,15 @@ KORVO_API int kvGetVideoStatus(KvHandle device, uint32_t *status);
 KORVO_API int kvRegisterDeviceHandlerA(const char *modulePath);
 KORVO_API int kvRegisterDeviceHandlerW(const char16_t *modulePath);
 
+/* ---- Device memory ---------------------------------------------------------------- */
+
+/* Memory the boards reach by bus address. `flags` must be 0. Returns a memory handle or 0. */
+KORVO_API KvHandle kvAllocateDeviceMemory(uint32_t flags, uint32_t length);
+KORVO_API int kvFreeDeviceMemory(KvHandle memory);
+/* The memory's address in this process, or null. */
+KORVO_API void *kvLockDeviceMemory(KvHandle memory);
+KORVO_API int kvUnlockDeviceMemory(KvHandle memory);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -1,18 +1,13 @@
 #include "driver/legacy_memory_device.h"
 
-#include <korvo_wire/endpoint.h>
-
-#include <memory>
+#include "driver/device_memory.h"
 
 namespace korvo {
-namespace {
-std::unique_ptr<platform::DeviceFile> device;
-}
 
-void OpenLegacyMemoryDevice() { device = platform::DeviceFile::Open(wire::kLegacyMemoryEndpoint); }
+void OpenLegacyMemoryDevice() { DeviceMemory().OpenLegacyDevice(); }
 
-void CloseLegacyMemoryDevice() { device.reset(); }
+void CloseLegacyMemoryDevice() { DeviceMemory().CloseLegacyDevice(); }
 
-platform::DeviceFile *LegacyMemoryDevice() { return device.get(); }
+platform::DeviceFile *LegacyMemoryDevice() { return DeviceMemory().LegacyDevice(); }
 
 }  // namespace korvo

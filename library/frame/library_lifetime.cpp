@@ -1,7 +1,7 @@
 // What the library sets up when it is loaded into a process and takes down when it is
 // unloaded, in that order.
 #include "board/board_table.h"
-#include "driver/legacy_memory_device.h"
+#include "driver/device_memory.h"
 #include "frame/device_handlers.h"
 #include "frame/handle_manager.h"
 
@@ -10,12 +10,15 @@ namespace {
 
 // Plain pointers: these live from the load to the unload hook, not by static destructors.
 CHandleManager *handleTable;
+DeviceMemoryManager *deviceMemory;
 DeviceHandlerRegistry *deviceHandlers;
 BoardTable *boardTable;
 
 __attribute__((constructor)) void AttachProcess() {
     handleTable = new CHandleManager;
-    OpenLegacyMemoryDevice();
+    deviceMemory = new DeviceMemoryManager;
+    deviceMemory->OpenLegacyDevice();
+    deviceMemory->LoadBlocks();
     deviceHandlers = new DeviceHandlerRegistry;
     boardTable = new BoardTable;
 }
@@ -23,13 +26,14 @@ __attribute__((constructor)) void AttachProcess() {
 __attribute__((destructor)) void DetachProcess() {
     delete std::exchange(boardTable, nullptr);
     delete std::exchange(handleTable, nullptr);
-    CloseLegacyMemoryDevice();
+    delete std::exchange(deviceMemory, nullptr);
     delete std::exchange(deviceHandlers, nullptr);
 }
 
 }  // namespace
 
 CHandleManager &HandleTable() { return *handleTable; }
+DeviceMemoryManager &DeviceMemory() { return *deviceMemory; }
 DeviceHandlerRegistry &DeviceHandlers() { return *deviceHandlers; }
 BoardTable &Boards() { return *boardTable; }
 
