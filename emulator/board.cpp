@@ -49,7 +49,7 @@ std::vector<BusBuffer> MakeCommonBuffers(unsigned number, std::span<const Buffer
 }  // namespace
 
 Board::Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverride> eeprom,
-             std::span<const BufferSpec> commonBuffers)
+             std::span<const BufferSpec> commonBuffers, TimerTicker &ticker, const HostMemory &host)
     : number_(number),
       spec_(spec),
       registerMemory_(MakeRegisterMemory(number)),
@@ -57,6 +57,8 @@ Board::Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverr
       commonBuffers_(MakeCommonBuffers(number, commonBuffers)),
       registers_(registerMemory_),
       eeprom_(EepromContents(number, spec, eeprom)),
+      dsp_(registers_, dspMemory_, events_, ticker, host,
+           {eeprom_.Read(wire::eeprom::kModelCode), eeprom_.Read(wire::eeprom::kVariant)}),
       watcher_(registers_, [this] { ProcessRegisterWrites(); }) {}
 
 void Board::WriteRegister(uint32_t address, uint32_t value) {
@@ -65,10 +67,13 @@ void Board::WriteRegister(uint32_t address, uint32_t value) {
 }
 
 void Board::ProcessRegisterWrites() {
-    std::lock_guard lock(hardwareMutex_);
-    registers_.Write(wire::reg::kPciStatus,
-                     registers_.Read(wire::reg::kPciStatus) | wire::reg::kPciStatusEepromReady);
-    ServiceEepromPort(registers_, eeprom_);
+    {
+        std::lock_guard lock(hardwareMutex_);
+        registers_.Write(wire::reg::kPciStatus,
+                         registers_.Read(wire::reg::kPciStatus) | wire::reg::kPciStatusEepromReady);
+        ServiceEepromPort(registers_, eeprom_);
+    }
+    dsp_.Service();
 }
 
 uint16_t Board::EepromWord(uint32_t word) {

@@ -1,9 +1,10 @@
 // One emulated board as its driver sees it: register window, DSP memory, common
-// buffers, EEPROM, interrupt events and named values.
+// buffers, EEPROM, interrupt events and named values; and its DSP.
 #pragma once
 
 #include "bus_buffer.h"
 #include "doorbell_watcher.h"
+#include "dsp.h"
 #include "eeprom.h"
 #include "event_registry.h"
 #include "named_values.h"
@@ -27,7 +28,7 @@ public:
 
     // `commonBuffers` empty: one default buffer. `eeprom` may hold other boards' entries.
     Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverride> eeprom,
-          std::span<const BufferSpec> commonBuffers);
+          std::span<const BufferSpec> commonBuffers, TimerTicker &ticker, const HostMemory &host);
 
     unsigned Number() const { return number_; }
     const BoardSpec &Spec() const { return spec_; }
@@ -45,6 +46,7 @@ public:
     uint16_t EepromWord(uint32_t word);
     EventRegistry &Events() { return events_; }
     NamedValues &Values() { return values_; }
+    Dsp &Processor() { return dsp_; }
 
 private:
     unsigned number_;
@@ -57,6 +59,7 @@ private:
     Eeprom eeprom_;
     EventRegistry events_;
     NamedValues values_;
+    Dsp dsp_;
     DoorbellWatcher watcher_;  // last: it runs on everything above
 };
 

@@ -19,7 +19,8 @@ using Arguments = std::span<const std::string>;
 struct ControlCommand {
     std::string_view name;
     std::string_view usage;  // the arguments, for messages
-    size_t argumentCount;
+    size_t leastArguments;
+    size_t mostArguments;
     std::string (*run)(Machine &, Arguments);
 };
 
@@ -68,11 +69,49 @@ std::string Interrupt(Machine &machine, Arguments arguments) {
     return std::to_string(board.Events().SignalAll()) + "\n";
 }
 
+std::string Stats(Machine &machine, Arguments arguments) {
+    DspStats stats = BoardArgument(machine, arguments[0]).Processor().Stats();
+    std::ostringstream lines;
+    lines << "program_loads=" << stats.programLoads << "\n"
+          << "starts=" << stats.starts << "\n"
+          << "running=" << (stats.running ? 1 : 0) << "\n"
+          << "commands=" << stats.commands << "\n"
+          << "events=" << stats.events << "\n"
+          << "fpga_programs=" << stats.fpgaPrograms << "\n"
+          << "set_time=" << stats.timeSettings << "\n";
+    return lines.str();
+}
+
+std::string Fault(Machine &machine, Arguments arguments) {
+    Dsp &dsp = BoardArgument(machine, arguments[0]).Processor();
+    const std::string &name = arguments[1];
+    if (name == "dsp-dead") dsp.SetFault(DspFault::kDead);
+    else if (name == "command-hang") dsp.SetFault(DspFault::kCommandHang);
+    else if (name == "clear") dsp.ClearFaults();
+    else throw ControlError("unknown fault '" + name + "' (faults: dsp-dead, command-hang, clear)");
+    return {};
+}
+
+std::string Event(Machine &machine, Arguments arguments) {
+    Board &board = BoardArgument(machine, arguments[0]);
+    auto code = static_cast<uint32_t>(NumberArgument(arguments[1], UINT32_MAX, "event code"));
+    std::vector<uint32_t> words;
+    for (const std::string &word : arguments.subspan(2))
+        words.push_back(static_cast<uint32_t>(NumberArgument(word, UINT32_MAX, "payload word")));
+    PostResult result = board.Processor().PostEvent(code, words);
+    if (result == PostResult::kNotRunning) throw ControlError("board " + arguments[0] + ": no DSP program is running");
+    if (result == PostResult::kQueueFull) throw ControlError("board " + arguments[0] + ": the event queue is full");
+    return {};
+}
+
 constexpr std::array kCommands{
-    ControlCommand{"boards", "", 0, Boards},
-    ControlCommand{"pci", "BOARD", 1, Pci},
-    ControlCommand{"eeprom", "BOARD WORD", 2, EepromWord},
-    ControlCommand{"interrupt", "BOARD", 1, Interrupt},
+    ControlCommand{"boards", "", 0, 0, Boards},
+    ControlCommand{"pci", "BOARD", 1, 1, Pci},
+    ControlCommand{"eeprom", "BOARD WORD", 2, 2, EepromWord},
+    ControlCommand{"interrupt", "BOARD", 1, 1, Interrupt},
+    ControlCommand{"stats", "BOARD", 1, 1, Stats},
+    ControlCommand{"fault", "BOARD dsp-dead|command-hang|clear", 2, 2, Fault},
+    ControlCommand{"event", "BOARD CODE [WORDS...]", 2, 2 + EventMailbox::kPayloadWords, Event},
 };
 
 std::string CommandNames() {
@@ -92,7 +131,7 @@ std::string RunControlCommand(Machine &machine, std::string_view line) {
 
     for (const ControlCommand &command : kCommands) {
         if (command.name != name) continue;
-        if (arguments.size() != command.argumentCount)
+        if (arguments.size() < command.leastArguments || arguments.size() > command.mostArguments)
             throw ControlError("usage: " + std::string(command.name) +
                                (command.usage.empty() ? "" : " " + std::string(command.usage)));
         return command.run(machine, arguments);

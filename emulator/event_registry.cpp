@@ -16,12 +16,18 @@ bool IsEventFd(int fd) {
     return length > 0 && std::string_view(target.data(), static_cast<size_t>(length)) == "anon_inode:[eventfd]";
 }
 
+void Signal(const UniqueFd &event) {
+    const uint64_t one = 1;
+    // A full counter (EAGAIN on a non-blocking event) already means "signalled".
+    [[maybe_unused]] ssize_t written = write(event.Get(), &one, sizeof one);
+}
+
 }  // namespace
 
 bool EventRegistry::Register(uint64_t connection, int64_t handle, UniqueFd event) {
     if (!event || !IsEventFd(event.Get())) return false;
     std::lock_guard lock(mutex_);
-    events_[{connection, handle}] = std::move(event);
+    events_[{connection, handle}] = {std::move(event), false};
     return true;
 }
 
@@ -37,12 +43,32 @@ void EventRegistry::UnregisterAll(uint64_t connection) {
 
 size_t EventRegistry::SignalAll() {
     std::lock_guard lock(mutex_);
-    const uint64_t one = 1;
-    for (const auto &[key, event] : events_) {
-        // A full counter (EAGAIN on a non-blocking event) already means "signalled".
-        [[maybe_unused]] ssize_t written = write(event.Get(), &one, sizeof one);
-    }
+    for (const auto &[key, registration] : events_) Signal(registration.event);
     return events_.size();
+}
+
+void EventRegistry::Raise() {
+    std::lock_guard lock(mutex_);
+    raised_ = true;
+    for (auto &[key, registration] : events_) {
+        Signal(registration.event);
+        registration.signalled = true;
+    }
+}
+
+void EventRegistry::Lower() {
+    std::lock_guard lock(mutex_);
+    raised_ = false;
+}
+
+void EventRegistry::Remind() {
+    std::lock_guard lock(mutex_);
+    if (!raised_) return;
+    for (auto &[key, registration] : events_) {
+        if (registration.signalled) continue;
+        Signal(registration.event);
+        registration.signalled = true;
+    }
 }
 
 }  // namespace korvo::emulator

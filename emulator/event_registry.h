@@ -22,9 +22,22 @@ public:
     // Adds 1 to every registered event; answers how many there were.
     size_t SignalAll();
 
+    // The DSP's interrupt line. Raising it signals every registered event once; while it
+    // stays raised, an event registered later is signalled by the next Remind. A host
+    // registers its event only when it starts listening, maybe after the DSP posted.
+    void Raise();
+    void Lower();
+    void Remind();
+
 private:
+    struct Registration {
+        UniqueFd event;
+        bool signalled;  // for the interrupt raised now
+    };
+
     std::mutex mutex_;
-    std::map<std::pair<uint64_t, int64_t>, UniqueFd> events_;
+    std::map<std::pair<uint64_t, int64_t>, Registration> events_;
+    bool raised_ = false;
 };
 
 }  // namespace korvo::emulator

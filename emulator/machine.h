@@ -4,6 +4,8 @@
 
 #include "board.h"
 #include "bus_buffer.h"
+#include "dsp_timer.h"
+#include "host_memory.h"
 #include "options.h"
 #include "page_locks.h"
 #include "pci_space.h"
@@ -32,11 +34,14 @@ public:
 
 private:
     Options options_;
-    std::vector<std::unique_ptr<Board>> boards_;
     PciSpace pci_;
     PageLocks locks_;
     std::vector<BusBuffer> memoryBlocks_;
     std::vector<const BusBuffer *> busBuffers_;
+    HostMemory hostMemory_{busBuffers_, locks_};
+    TimerTicker ticker_;
+    // Last, so that the boards' threads end before what they use goes.
+    std::vector<std::unique_ptr<Board>> boards_;
 };
 
 }  // namespace korvo::emulator

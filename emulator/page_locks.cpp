@@ -56,6 +56,17 @@ void PageLocks::UnlockAll(uint64_t connection) {
     });
 }
 
+std::optional<LockedPage> PageLocks::FindPage(uint32_t frame) {
+    std::lock_guard lock(mutex_);
+    for (const auto &[handle, entry] : locks_) {
+        auto found = std::ranges::find(entry.frames, frame);
+        if (found == entry.frames.end()) continue;
+        uint64_t firstPage = entry.address - entry.address % kPageSize;
+        return LockedPage{entry.pid, firstPage + static_cast<uint64_t>(found - entry.frames.begin()) * kPageSize};
+    }
+    return std::nullopt;
+}
+
 std::optional<std::vector<uint32_t>> PageLocks::TakeFrames(uint32_t count) {
     if (count > freeFrames_.size() + (kEndFrame - nextFrame_)) return std::nullopt;
     std::vector<uint32_t> frames;

@@ -23,6 +23,12 @@ struct PageLock {
     std::vector<uint32_t> frames;
 };
 
+// A locked page as the board reaches it: the owner process and the page's address there.
+struct LockedPage {
+    pid_t pid;
+    uint64_t address;
+};
+
 class PageLocks {
 public:
     static constexpr uint32_t kPageSize = 4096;
@@ -36,6 +42,9 @@ public:
     void Lock(uint64_t connection, pid_t pid, wire::PageLockRecord &record);
     bool Unlock(uint64_t connection, uint64_t handle);
     void UnlockAll(uint64_t connection);
+
+    // The page that bus page frame `frame` stands for; empty when no lock holds it.
+    std::optional<LockedPage> FindPage(uint32_t frame);
 
 private:
     std::optional<std::vector<uint32_t>> TakeFrames(uint32_t count);

@@ -24,6 +24,9 @@ public:
 
     uint32_t Read(uint32_t address) const { return Word(address).load(); }
     void Write(uint32_t address, uint32_t value) { Word(address).store(value); }
+    // Changes only these bits, in one step: the other bits may be the host's, written meanwhile.
+    void SetBits(uint32_t address, uint32_t bits) { Word(address).fetch_or(bits); }
+    void ClearBits(uint32_t address, uint32_t bits) { Word(address).fetch_and(~bits); }
 
     std::atomic_ref<uint32_t> DoorbellSequence() const { return std::atomic_ref(Doorbell().sequence); }
     std::atomic_ref<uint32_t> DoorbellSleepers() const { return std::atomic_ref(Doorbell().sleepers); }

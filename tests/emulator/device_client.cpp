@@ -56,6 +56,7 @@ DeviceClient::DeviceClient(const std::string &path) {
 
 DeviceClient::~DeviceClient() {
     for (auto [address, length] : mappings_) munmap(address, length);
+    for (int fd : fds_) close(fd);
     close(socket_);
 }
 
@@ -87,7 +88,7 @@ ClientReply DeviceClient::Call(uint32_t code, std::span<const uint8_t> input, ui
     std::vector<int> received;
     wire::ReplyHeader reply;
     ReceiveExactly(socket_, &reply, sizeof reply, received);
-    ClientReply result{reply.error, std::vector<uint8_t>(reply.bytesReturned)};
+    ClientReply result{reply.error, std::vector<uint8_t>(reply.bytesReturned), {}};
     ReceiveExactly(socket_, result.output.data(), result.output.size(), received);
     std::vector<wire::MapDirective> directives(reply.mapCount);
     ReceiveExactly(socket_, directives.data(), directives.size() * sizeof(wire::MapDirective), received);
@@ -101,7 +102,8 @@ ClientReply DeviceClient::Call(uint32_t code, std::span<const uint8_t> input, ui
         auto value = reinterpret_cast<uint64_t>(address);
         std::memcpy(result.output.data() + directive.patchOffset, &value, directive.patchWidth);
     }
-    for (int fd : received) close(fd);
+    result.fds = received;
+    fds_.insert(fds_.end(), received.begin(), received.end());
     return result;
 }
 

@@ -17,6 +17,7 @@ namespace korvo::emulator::testing {
 struct ClientReply {
     uint32_t error;
     std::vector<uint8_t> output;  // with mapped addresses patched in
+    std::vector<int> fds;         // received with the reply; open while the client lives
 
     template <class Record>
     Record As() const {
@@ -51,6 +52,7 @@ public:
 private:
     int socket_ = -1;
     std::vector<std::pair<void *, size_t>> mappings_;
+    std::vector<int> fds_;
 };
 
 }  // namespace korvo::emulator::testing

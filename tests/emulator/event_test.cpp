@@ -1,38 +1,18 @@
 // Interrupt events: the host registers an eventfd; the board's interrupt signals it.
 #include "device_client.h"
 #include "emulator_process.h"
+#include "event_fd.h"
 
 #include <korvo_wire/requests.h>
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace korvo::emulator::testing {
 namespace {
 
 using namespace wire;
-
-class EventFd {
-public:
-    EventFd() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-    ~EventFd() { close(fd_); }
-    int Fd() const { return fd_; }
-    // The count since the last take; 0 when not signalled.
-    uint64_t Take() const {
-        uint64_t count = 0;
-        return read(fd_, &count, sizeof count) == sizeof count ? count : 0;
-    }
-    bool WaitSignalled() const {
-        pollfd event{fd_, POLLIN, 0};
-        return poll(&event, 1, 5000) == 1;
-    }
-
-private:
-    int fd_;
-};
 
 uint32_t SetEvent64(DeviceClient &client, const EventFd &event, int64_t enable) {
     EventRecord64 record{event.Fd(), enable, {}};

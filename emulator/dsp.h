@@ -1,0 +1,75 @@
+// The board's DSP as the host drives it through registers: held in reset while the host
+// loads its program, started by the host interrupt, which checks the load and runs the
+// firmware model; then each host interrupt (the doorbell) makes the program take the
+// event handshake and the command waiting in the mailbox.
+#pragma once
+
+#include "dsp_memory.h"
+#include "firmware_model.h"
+#include "register_file.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace korvo::emulator {
+
+struct DspStats {
+    uint64_t starts;        // times the DSP left reset
+    uint64_t programLoads;  // starts whose program passed the checks
+    bool running;           // the program answers commands
+    uint64_t commands;      // taken from the mailbox, answered or not
+    uint64_t events;
+    uint64_t fpgaPrograms;
+    uint64_t timeSettings;
+};
+
+enum class DspFault {
+    kDead,         // a started program never reports that it runs
+    kCommandHang,  // a command is taken but never finished
+};
+
+// What the board's EEPROM says the shared values must be.
+struct BoardIdentity {
+    uint32_t modelCode;  // 0: any model
+    uint32_t variant;
+};
+
+enum class PostResult { kPosted, kNotRunning, kQueueFull };
+
+class Dsp {
+public:
+    Dsp(RegisterFile &registers, const SharedMemory &memory, EventRegistry &interrupt, TimerTicker &ticker,
+        const HostMemory &host, BoardIdentity board);
+
+    // After every register write of the host.
+    void Service();
+
+    PostResult PostEvent(uint32_t code, std::span<const uint32_t> words);
+    void SetFault(DspFault fault);
+    void ClearFaults();
+    DspStats Stats();
+
+private:
+    void Start();
+    bool SharedValuesMatch() const;
+    void TakeCommand();
+
+    RegisterFile &registers_;
+    DspMemory memory_;
+    BoardIdentity board_;
+    std::mutex mutex_;
+    FirmwareModel program_;
+    bool outOfReset_ = false;
+    bool running_ = false;
+    bool dead_ = false;
+    bool commandHang_ = false;
+    uint32_t hungCommand_ = 0;  // the command word left in the mailbox, not to be taken again
+    uint64_t starts_ = 0;
+    uint64_t programLoads_ = 0;
+    uint64_t commands_ = 0;
+};
+
+}  // namespace korvo::emulator
