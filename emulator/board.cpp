@@ -34,27 +34,15 @@ SharedMemory MakeRegisterMemory(unsigned number) {
     return memory;
 }
 
-std::vector<BusBuffer> MakeCommonBuffers(unsigned number, std::span<const BufferSpec> specs) {
-    std::vector<BusBuffer> buffers;
-    std::string name = "korvo-common-" + std::to_string(number);
-    if (specs.empty()) {
-        buffers.emplace_back(name, Board::kCommonBufferBase + number * Board::kCommonBufferStride,
-                             Board::kCommonBufferLength);
-        return buffers;
-    }
-    for (const BufferSpec &spec : specs) buffers.emplace_back(name, spec.physical, spec.length);
-    return buffers;
-}
-
 }  // namespace
 
 Board::Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverride> eeprom,
-             std::span<const BufferSpec> commonBuffers, TimerTicker &ticker, const HostMemory &host)
+             std::span<const BusBuffer> commonBuffers, TimerTicker &ticker, const HostMemory &host)
     : number_(number),
       spec_(spec),
       registerMemory_(MakeRegisterMemory(number)),
       dspMemory_("korvo-dsp-" + std::to_string(number), wire::kDspMemoryObjectSize),
-      commonBuffers_(MakeCommonBuffers(number, commonBuffers)),
+      commonBuffers_(commonBuffers),
       registers_(registerMemory_),
       eeprom_(EepromContents(number, spec, eeprom)),
       dsp_(registers_, dspMemory_, events_, ticker, host,

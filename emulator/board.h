@@ -14,27 +14,21 @@
 
 #include <mutex>
 #include <span>
-#include <vector>
 
 namespace korvo::emulator {
 
 class Board {
 public:
-    // Default common buffers sit side by side from 256 MiB; all 127 boards' stay
-    // below the page-lock frames at 1 GiB.
-    static constexpr uint32_t kCommonBufferBase = 0x10000000;
-    static constexpr uint32_t kCommonBufferStride = 0x00400000;
-    static constexpr uint32_t kCommonBufferLength = 0x00400000;
-
-    // `commonBuffers` empty: one default buffer. `eeprom` may hold other boards' entries.
+    // `eeprom` may hold other boards' entries. The common buffers are the machine's memory,
+    // reported by this board's driver.
     Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverride> eeprom,
-          std::span<const BufferSpec> commonBuffers, TimerTicker &ticker, const HostMemory &host);
+          std::span<const BusBuffer> commonBuffers, TimerTicker &ticker, const HostMemory &host);
 
     unsigned Number() const { return number_; }
     const BoardSpec &Spec() const { return spec_; }
     const SharedMemory &RegisterMemory() const { return registerMemory_; }
     const SharedMemory &DspMemory() const { return dspMemory_; }
-    const std::vector<BusBuffer> &CommonBuffers() const { return commonBuffers_; }
+    std::span<const BusBuffer> CommonBuffers() const { return commonBuffers_; }
 
     // The request path: the access the host would make through its window.
     uint32_t ReadRegister(uint32_t address) const { return registers_.Read(address); }
@@ -53,7 +47,7 @@ private:
     BoardSpec spec_;
     SharedMemory registerMemory_;
     SharedMemory dspMemory_;
-    std::vector<BusBuffer> commonBuffers_;
+    std::span<const BusBuffer> commonBuffers_;
     RegisterFile registers_;
     std::mutex hardwareMutex_;  // the register reactions and the EEPROM
     Eeprom eeprom_;

@@ -13,7 +13,6 @@ namespace korvo::emulator {
 
 class HostMemory {
 public:
-    // `buffers` may still be filled in after this is made.
     HostMemory(const std::vector<const BusBuffer *> &buffers, PageLocks &locks) : buffers_(buffers), locks_(locks) {}
 
     // Empty when any byte of the range is not host memory the board can reach.

@@ -20,6 +20,11 @@ public:
     static constexpr uint32_t kMemoryBlockCount = 4;
     static constexpr uint32_t kMemoryBlockBase = 0x08000000;
     static constexpr uint32_t kMemoryBlockLength = 0x00400000;
+    // Default common buffers sit side by side from 256 MiB; all 127 boards' stay
+    // below the page-lock frames at 1 GiB.
+    static constexpr uint32_t kCommonBufferBase = 0x10000000;
+    static constexpr uint32_t kCommonBufferStride = 0x00400000;
+    static constexpr uint32_t kCommonBufferLength = 0x00400000;
 
     explicit Machine(const Options &options);
 
@@ -37,6 +42,8 @@ private:
     PciSpace pci_;
     PageLocks locks_;
     std::vector<BusBuffer> memoryBlocks_;
+    std::vector<std::vector<BusBuffer>> commonBuffers_;  // per board
+    // All made before the first board, whose DSP reads them from its own thread.
     std::vector<const BusBuffer *> busBuffers_;
     HostMemory hostMemory_{busBuffers_, locks_};
     TimerTicker ticker_;

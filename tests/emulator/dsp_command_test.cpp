@@ -24,12 +24,10 @@ struct Exchange {
 
 std::vector<uint32_t> PeripheralBlockWords(uint32_t direction, uint32_t bus, uint32_t reg,
                                            std::vector<uint16_t> data) {
-    std::vector<uint32_t> words(64);
-    words[0] = direction;
-    words[1] = bus;
-    words[2] = reg;
-    words[3] = direction == 0 ? static_cast<uint32_t>(data.size()) : 1;
-    std::memcpy(&words[4], data.data(), data.size() * sizeof(uint16_t));
+    PeripheralBlock block{direction, bus, reg, direction == 0 ? static_cast<uint32_t>(data.size()) : 1, {}};
+    std::ranges::copy(data, block.data);
+    std::vector<uint32_t> words(sizeof block / 4);
+    std::memcpy(words.data(), &block, sizeof block);
     return words;
 }
 
