@@ -249,6 +249,10 @@ KORVO_API int kvGetCaptureStatus(KvHandle device, void *reserved);
 KORVO_API int kvGetVideoStatus(KvHandle device, uint32_t *status);
 KORVO_API int kvRegisterDeviceHandlerA(const char *modulePath);
 KORVO_API int kvRegisterDeviceHandlerW(const char16_t *modulePath);
+/* Writes the board's DSP trace to `path` with the model's suffix (".Alder", ".Birch",
+ * ".BirchHD", ".Cedar") appended; the path and suffix must fit in 259 characters. */
+KORVO_API int kvWriteDeviceDebugFileA(KvHandle device, const char *path);
+KORVO_API int kvWriteDeviceDebugFileW(KvHandle device, const char16_t *path);
 
 /* ---- Device memory ---------------------------------------------------------------- */
 

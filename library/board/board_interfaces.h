@@ -11,4 +11,19 @@ struct IDeviceEEPROM : IUnknown {
     virtual HRESULT WriteWord(uint32_t index, uint16_t value) = 0;
 };
 
+// The DSP's millisecond clock.
+struct IDeviceTicks : IUnknown {
+    virtual HRESULT GetTickRate(uint32_t *ticksPerSecond) = 0;
+    virtual HRESULT GetTicks(uint32_t *ticks) = 0;
+};
+
+// Video statistics the DSP program keeps.
+struct VidstatRecord {
+    uint32_t values[4];
+};
+
+struct IVidstat : IUnknown {
+    virtual HRESULT GetVidstat(uint32_t which, VidstatRecord *out) = 0;
+};
+
 }  // namespace korvo

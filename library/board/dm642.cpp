@@ -2,7 +2,10 @@
 
 #include "board/board_table.h"
 #include "board/eeprom.h"
+#include "board/service_thread.h"
+#include "board/time_sync.h"
 #include "frame/debug_print.h"
+#include "platform/clock.h"
 #include "platform/guid.h"
 
 #include <korvo_wire/dsp_space.h>
@@ -12,6 +15,46 @@
 #include <string_view>
 
 namespace korvo {
+namespace {
+
+constexpr uint32_t kQueryTimeoutMs = 1000;
+constexpr uint32_t kDefaultTimeoutMs = 10000;
+constexpr uint32_t kFirstHandlerCode = 1000;
+
+// Adjustment GUIDs in the order they are matched, with the DSP's code for each.
+struct AdjustmentCode {
+    GUID kind;
+    uint32_t code;
+};
+constexpr AdjustmentCode kAdjustmentCodes[] = {
+    {{0x498C5AEF, 0x706A, 0x44A2, {0xB1, 0xB9, 0x92, 0x3A, 0x8E, 0x38, 0xE5, 0x17}}, 1},
+    {{0x15590746, 0xB241, 0x4D2A, {0xB5, 0x8E, 0xBF, 0xB5, 0xD3, 0x48, 0x87, 0x84}}, 2},
+    {{0x4A5D8CAD, 0x50BA, 0x4DE6, {0xBB, 0xAF, 0x6D, 0xEB, 0x28, 0xC2, 0x70, 0x5F}}, 3},
+    {{0xEFE6BD67, 0xE4B8, 0x443F, {0xBA, 0x6E, 0x52, 0x6C, 0xCF, 0x44, 0xEA, 0xCF}}, 4},
+    {{0x934ABBEA, 0x9228, 0x4CBA, {0x95, 0xDE, 0xFE, 0x29, 0x90, 0xB1, 0x75, 0x06}}, 6},
+    {{0x411DBBCE, 0xA90C, 0x4442, {0x96, 0xF3, 0xBC, 0x0A, 0x12, 0x96, 0xA9, 0x1F}}, 7},
+    {{0xBB11A506, 0x45B9, 0x4F68, {0xBC, 0x14, 0x8A, 0x2D, 0x73, 0x83, 0xF9, 0xCE}}, 8},
+    {{0x84F709D7, 0xD246, 0x47B5, {0xA0, 0x7E, 0xEB, 0xE1, 0x00, 0x3B, 0x25, 0xD8}}, 8},
+    {{0x005EF9EA, 0x60F5, 0x4640, {0xBE, 0x6C, 0x25, 0x36, 0xD0, 0xBE, 0xF7, 0x55}}, 11},
+    {{0x37688266, 0xF967, 0x432F, {0x87, 0xAA, 0x1D, 0x92, 0x1A, 0x8D, 0xBB, 0x99}}, 9},
+    {{0x2AF85E4E, 0x0BE6, 0x4A51, {0xB6, 0x8C, 0x6C, 0x67, 0x22, 0xB9, 0x06, 0x54}}, 9},
+    {{0xD0915CD2, 0xB47D, 0x40E2, {0x86, 0x70, 0x87, 0x9E, 0x8F, 0x1F, 0xF9, 0x7D}}, 12},
+    {{0x5E82C01A, 0x8723, 0x4D79, {0x82, 0x10, 0x56, 0x24, 0xFA, 0x59, 0xEB, 0xE3}}, 12},
+    {{0xF2724C21, 0x9633, 0x4FC8, {0xBF, 0xA2, 0x39, 0x1C, 0x9A, 0x2D, 0x3C, 0x5E}}, 10},
+    {{0xCDBF46F8, 0xBA7E, 0x44A3, {0xA5, 0x48, 0xA4, 0xA9, 0x58, 0xD0, 0x83, 0xFB}}, 10},
+    {{0xEEE06D0E, 0x93A0, 0x4AF0, {0x94, 0xBF, 0x99, 0x41, 0x94, 0x29, 0x12, 0x6B}}, 13},
+    {{0x0DC986D3, 0xF329, 0x4C2B, {0x80, 0x98, 0xF7, 0xF0, 0x2F, 0xA7, 0xE3, 0x2A}}, 14},
+    {{0xD08914D1, 0x2267, 0x4D7A, {0x92, 0x42, 0xCF, 0x8B, 0xD6, 0x9B, 0xA0, 0xEE}}, 5},
+    {{0x65CBEC53, 0x04D4, 0x487C, {0xA9, 0x76, 0x95, 0xD7, 0xD4, 0x13, 0x5D, 0xDF}}, 15},
+};
+
+uint32_t AdjustmentCodeOf(const GUID &kind) {
+    for (const auto &entry : kAdjustmentCodes)
+        if (entry.kind == kind) return entry.code;
+    return 0;
+}
+
+}  // namespace
 
 CDM642::CDM642() {
     if (auto guid = platform::CreateGuid())
@@ -28,8 +71,14 @@ HRESULT CDM642::QueryInterface(const GUID &iid, void **object) {
     if (iid == IID_IUnknown || iid == IID_IBaseDevice || iid == IID_IBaseDevice2 || iid == IID_IBaseDevice3 ||
         iid == IID_IBaseDevice4 || iid == IID_IBaseDevice5 || iid == IID_IBaseDevice6)
         *object = static_cast<IBaseDevice6 *>(this);
+    else if (iid == IID_IDM642Debug || iid == IID_IDM642Debug2 || iid == IID_IDM642Debug3 || iid == IID_IDM642Debug4)
+        *object = static_cast<IDM642Debug4 *>(this);
+    else if (iid == IID_IDeviceTicks)
+        *object = static_cast<IDeviceTicks *>(this);
     else if (iid == IID_IDeviceEEPROM)
         *object = static_cast<IDeviceEEPROM *>(this);
+    else if (iid == IID_IVidstat)
+        *object = static_cast<IVidstat *>(this);
     else
         return E_NOINTERFACE;
     AddRef();
@@ -44,22 +93,123 @@ uint32_t CDM642::Release() {
 
 HRESULT CDM642::Open(int32_t boardIndex) { return OpenBoard(boardIndex, 0); }
 
-// Bringing the DSP up needs the command channel and the DSP program, which this board
-// object does not carry yet: opening for capture is refused.
-HRESULT CDM642::OpenBoard(int32_t, int32_t) { return E_NOTIMPL; }
-
-HRESULT CDM642::Close() { return CloseKernelInterface(); }
-
 HRESULT CDM642::OpenEx(const void *, uint32_t) { return E_FAIL; }
 
-// These talk to a running DSP program and so need an open board.
+// Pipes, source parameters and buffer hand-back come with the capture pipeline.
 HRESULT CDM642::CreatePipe(const GUID &, IUnknown **) { return E_NOTIMPL; }
-HRESULT CDM642::Capture(int32_t) { return E_NOTIMPL; }
 HRESULT CDM642::SetSourceParams(const void *) { return E_NOTIMPL; }
-HRESULT CDM642::SetInputAdjustment(const GUID &, int32_t, int32_t) { return E_NOTIMPL; }
-HRESULT CDM642::GetInputAdjustment(const GUID &, int32_t, int32_t *) { return E_NOTIMPL; }
-HRESULT CDM642::GetVideoStatus(uint32_t *) { return E_NOTIMPL; }
 HRESULT CDM642::UnlockDest(IUnknown *) { return E_NOTIMPL; }
+
+// --- Register, memory and command primitives ---------------------------------------------
+
+HRESULT CDM642::ReadRegister(uint32_t dspAddress, uint32_t *value) {
+    return channel_ ? channel_->ReadRegister(dspAddress, value) : E_FAIL;
+}
+
+HRESULT CDM642::WriteRegister(uint32_t dspAddress, uint32_t value) {
+    return channel_ ? channel_->WriteRegister(dspAddress, value) : E_FAIL;
+}
+
+HRESULT CDM642::ReadMemory(uint32_t dspAddress, void *destination, uint32_t length) {
+    return channel_ ? channel_->ReadMemory(dspAddress, destination, length) : E_FAIL;
+}
+
+HRESULT CDM642::WriteMemory(uint32_t dspAddress, const void *source, uint32_t length) {
+    return channel_ ? channel_->WriteMemory(dspAddress, source, length) : E_FAIL;
+}
+
+HRESULT CDM642::SendCommand(uint32_t command, const void *parameters, uint32_t length, void *reply,
+                            uint32_t replyLength, uint32_t timeoutMs, uint32_t, uint32_t *result) {
+    if (!mailbox_) return E_FAIL;
+    return mailbox_->SendCommand(command, parameters, length, reply, replyLength, timeoutMs, result);
+}
+
+HRESULT CDM642::SendCommandResult(uint32_t command, const void *parameters, uint32_t length, uint32_t timeoutMs,
+                                  uint32_t reserved, uint32_t *result) {
+    return SendCommand(command, parameters, length, nullptr, 0, timeoutMs, reserved, result);
+}
+
+HRESULT CDM642::SendCommandDefault(uint32_t command, const void *parameters, uint32_t length, uint32_t reserved,
+                                   uint32_t *result) {
+    return SendCommandResult(command, parameters, length, kDefaultTimeoutMs, reserved, result);
+}
+
+HRESULT CDM642::SendCommandArgs(uint32_t command, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    const uint32_t block[4] = {a, b, c, d};
+    return SendCommandResult(command, block, sizeof block, kDefaultTimeoutMs, 0, nullptr);
+}
+
+// --- Board operations ---------------------------------------------------------------------
+
+HRESULT CDM642::Capture(int32_t enable) {
+    captureState_ = enable;
+    const uint32_t block[2] = {0, enable ? 0xFFFFFFFFu : 0u};
+    return Failed(SendCommandResult(wire::CMD_CAPTURE, block, sizeof block, kDefaultTimeoutMs, 0, nullptr)) ? E_FAIL
+                                                                                                            : S_OK;
+}
+
+HRESULT CDM642::GetCaptureState(uint32_t *capturing) {
+    if (!capturing) return E_POINTER;
+    uint32_t reply = 0;
+    if (Failed(SendCommandResult(wire::CMD_GET_CAPTURE_STATE, nullptr, 0, kQueryTimeoutMs, 0, &reply))) return E_FAIL;
+    *capturing = reply != 0;
+    return S_OK;
+}
+
+HRESULT CDM642::GetVideoStatus(uint32_t *status) {
+    if (!status) return E_POINTER;
+    return SendCommandResult(wire::CMD_GET_VIDEO_STATUS, nullptr, 0, kQueryTimeoutMs, 0, status);
+}
+
+HRESULT CDM642::SetInputAdjustment(const GUID &kind, int32_t input, int32_t value) {
+    const uint32_t block[3] = {uint32_t(input), AdjustmentCodeOf(kind), uint32_t(value)};
+    uint32_t result = 0;
+    if (Failed(SendCommandResult(wire::CMD_SET_ADJUSTMENT, block, sizeof block, kQueryTimeoutMs, 0, &result)) ||
+        int32_t(result) < 0)
+        return E_FAIL;
+    return S_OK;
+}
+
+HRESULT CDM642::GetInputAdjustment(const GUID &kind, int32_t input, int32_t *out) {
+    if (!out) return E_POINTER;
+    uint32_t block[3] = {uint32_t(input), AdjustmentCodeOf(kind), 0};
+    uint32_t result = 0;
+    if (Failed(SendCommand(wire::CMD_GET_ADJUSTMENT, block, sizeof block, block, sizeof block, kQueryTimeoutMs, 0,
+                           &result)) ||
+        int32_t(result) < 0)
+        return E_FAIL;
+    *out = int32_t(block[2]);
+    return S_OK;
+}
+
+HRESULT CDM642::GetTickRate(uint32_t *ticksPerSecond) {
+    if (!ticksPerSecond) return E_POINTER;
+    uint32_t reply = 0;
+    if (Failed(SendCommandResult(wire::CMD_GET_TICK_RATE, nullptr, 0, kQueryTimeoutMs, 0, &reply)) ||
+        reply == 0xFFFFFFFF)
+        return E_FAIL;
+    *ticksPerSecond = reply * 1000;
+    return S_OK;
+}
+
+HRESULT CDM642::GetTicks(uint32_t *ticks) { return ReadRegister(wire::reg::kTimer2Counter, ticks); }
+
+HRESULT CDM642::GetVidstat(uint32_t which, VidstatRecord *out) {
+    if (!out) return E_POINTER;
+    uint32_t block[16] = {which};
+    if (Failed(SendCommand(wire::CMD_GET_VIDSTAT, block, sizeof block, block, sizeof block, kQueryTimeoutMs, 0,
+                           nullptr)) ||
+        int32_t(block[0]) < 0)
+        return E_FAIL;
+    std::copy_n(block + 2, 4, out->values);
+    return S_OK;
+}
+
+HRESULT CDM642::GetFrameTime(uint64_t *frameTime, uint64_t *now) {
+    if (frameTime) *frameTime = lastFrameTime_;
+    if (now) *now = platform::LocalTimeAsFileTime();
+    return S_OK;
+}
 
 HRESULT CDM642::GetDeviceInfo(KvDeviceInfo *info) {
     if (!info) return E_POINTER;
@@ -78,33 +228,6 @@ HRESULT CDM642::EnumSources(int32_t *count, SourceRecord *records) {
     std::memset(&records[0], 0, sizeof records[0]);
     records[0].source = static_cast<IBaseDevice6 *>(this);
     *count = 1;
-    return S_OK;
-}
-
-HRESULT CDM642::OpenKernelInterface(int32_t boardIndex) {
-    if (channel_) return S_OK;
-    ComPtr<IKernelInterface2> channel;
-    if (HRESULT hr = CreateKernelInterface(IID_IKernelInterface2, channel.put_void()); Failed(hr)) return hr;
-    int32_t device = Boards().DeviceNumber(boardIndex, GetModelCode());
-    if (device < 0) return E_FAIL;
-    if (HRESULT hr = channel->Open(uint32_t(device)); Failed(hr)) return hr;
-    channel_ = std::move(channel);
-    return S_OK;
-}
-
-HRESULT CDM642::CloseKernelInterface() {
-    if (channel_) {
-        channel_->Close();
-        channel_.reset();
-    }
-    return S_OK;
-}
-
-HRESULT CDM642::GetKernelInterface(IUnknown **result) {
-    if (!result) return E_POINTER;
-    if (!channel_) return E_FAIL;
-    *result = channel_.get();
-    channel_->AddRef();
     return S_OK;
 }
 
@@ -130,5 +253,81 @@ HRESULT CDM642::ReadWord(uint32_t index, uint16_t *value) {
 }
 
 HRESULT CDM642::WriteWord(uint32_t index, uint16_t value) { return WriteEepromUpperWord(channel_.get(), index, value); }
+
+// --- Driver channel -----------------------------------------------------------------------
+
+HRESULT CDM642::OpenKernelInterface(int32_t boardIndex) {
+    if (channel_) return S_OK;
+    ComPtr<IKernelInterface2> channel;
+    if (HRESULT hr = CreateKernelInterface(IID_IKernelInterface2, channel.put_void()); Failed(hr)) return hr;
+    int32_t device = Boards().DeviceNumber(boardIndex, GetModelCode());
+    if (HRESULT hr = channel->Open(uint32_t(device)); Failed(hr)) return hr;
+    channel_ = std::move(channel);
+    return S_OK;
+}
+
+HRESULT CDM642::CloseKernelInterface() {
+    if (channel_) {
+        channel_->Close();
+        channel_.reset();
+    }
+    return S_OK;
+}
+
+HRESULT CDM642::GetKernelInterface(IUnknown **result) {
+    if (!result) return E_POINTER;
+    if (!channel_) return E_FAIL;
+    *result = channel_.get();
+    channel_->AddRef();
+    return S_OK;
+}
+
+// --- Events -------------------------------------------------------------------------------
+
+HRESULT CDM642::RegisterCallbackHandler(uint32_t code, ICallbackHandler *handler) {
+    if (code < kFirstHandlerCode) return E_FAIL;
+    if (!handler) return E_POINTER;
+    std::lock_guard guard(callbackHandlerLock_);
+    if (callbackHandlers_.count(code)) return E_FAIL;
+    callbackHandlers_.emplace(code, ComPtr<ICallbackHandler>::Share(handler));
+    return S_OK;
+}
+
+HRESULT CDM642::UnregisterCallbackHandler(uint32_t code) {
+    std::lock_guard guard(callbackHandlerLock_);
+    return callbackHandlers_.erase(code) ? S_OK : E_FAIL;
+}
+
+HRESULT CDM642::ReadEventData(DspEvent &event) { return mailbox_ ? mailbox_->ReadEvent(event) : E_FAIL; }
+
+void CDM642::DispatchEvent(const DspEvent &event) {
+    switch (event.code) {
+    case wire::EVT_CPLD_DONE: {
+        uint32_t word;
+        std::memcpy(&word, event.payload, 4);
+        DebugPrint("CPLD program complete %d\n", int(word));
+        if (cpldDone_) cpldDone_->Set();
+        return;
+    }
+    case wire::EVT_MODEL: OnModelEvent(event.payload); return;
+    default: break;
+    }
+    std::lock_guard guard(callbackHandlerLock_);
+    auto it = callbackHandlers_.find(event.code);
+    if (it == callbackHandlers_.end()) {
+        DebugPrint("Unknown DSP callback operation %d\n", int(event.code));
+        return;
+    }
+    it->second->OnEvent(event.payload, wire::kEventPayloadSize);
+}
+
+void CDM642::SynchronizeTime() {
+    uint64_t now = platform::LocalTimeAsFileTime();
+    SetTimeBlock block = MakeSetTimeBlock(now);
+    uint32_t tick = 0;
+    if (Succeeded(SendCommandResult(wire::CMD_SET_TIME, &block, sizeof block, kDefaultTimeoutMs, 0, &tick)))
+        tickBase_ = tick;
+    timeBase_ = now;
+}
 
 }  // namespace korvo

@@ -1,14 +1,32 @@
 // CDM642: what the four board models share. One object stands for one board in one
-// process; it owns the board's driver channel.
+// process: it owns the board's driver channel, brings the DSP up (or joins it when another
+// process already runs it), talks to the DSP program and runs the service thread.
 #pragma once
 
 #include "board/board_interfaces.h"
+#include "board/debug_interfaces.h"
+#include "board/dsp_mailbox.h"
+#include "driver/global_ref.h"
 #include "driver/kernel_interface.h"
 #include "frame/device_interfaces.h"
+#include "platform/event.h"
+#include "platform/named_mutex.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
 
 namespace korvo {
 
-class CDM642 : public IBaseDevice6, public IDeviceEEPROM {
+class ServiceThread;
+
+class CDM642 : public IDM642Debug4,
+               public IBaseDevice6,
+               public IDeviceTicks,
+               public IDeviceEEPROM,
+               public IVidstat {
 public:
     CDM642();
     CDM642(const CDM642 &) = delete;
@@ -18,6 +36,24 @@ public:
     HRESULT QueryInterface(const GUID &iid, void **object) override;
     uint32_t AddRef() override { return refs_.Increment(); }
     uint32_t Release() override;
+
+    // IDM642Debug chain
+    HRESULT WriteDebugFile(const char16_t *path) override;
+    HRESULT SendCommandArgs(uint32_t command, uint32_t a, uint32_t b, uint32_t c, uint32_t d) override;
+    HRESULT PeripheralAccess(uint32_t bus, uint32_t reg, uint32_t direction, uint32_t count, const void *data,
+                             uint32_t *result) override;
+    HRESULT ReadRegister(uint32_t dspAddress, uint32_t *value) override;
+    HRESULT WriteRegister(uint32_t dspAddress, uint32_t value) override;
+    HRESULT WriteMemory(uint32_t dspAddress, const void *source, uint32_t length) override;
+    HRESULT ReadMemory(uint32_t dspAddress, void *destination, uint32_t length) override;
+    HRESULT SendCommandDefault(uint32_t command, const void *parameters, uint32_t length, uint32_t reserved,
+                               uint32_t *result) override;
+    HRESULT SendCommandResult(uint32_t command, const void *parameters, uint32_t length, uint32_t timeoutMs,
+                              uint32_t reserved, uint32_t *result) override;
+    HRESULT SendCommand(uint32_t command, const void *parameters, uint32_t length, void *reply,
+                        uint32_t replyLength, uint32_t timeoutMs, uint32_t reserved, uint32_t *result) override;
+    HRESULT RegisterCallbackHandler(uint32_t code, ICallbackHandler *handler) override;
+    HRESULT UnregisterCallbackHandler(uint32_t code) override;
 
     // IBaseDevice chain
     HRESULT Open(int32_t boardIndex) override;
@@ -37,26 +73,65 @@ public:
     HRESULT OpenKernelInterface(int32_t boardIndex) override;
     HRESULT CloseKernelInterface() override;
     HRESULT GetKernelInterface(IUnknown **result) override;
+    HRESULT GetFrameTime(uint64_t *frameTime, uint64_t *now) override;
+    HRESULT GetCaptureState(uint32_t *capturing) override;
 
-    // IDeviceEEPROM
+    // IDeviceTicks, IDeviceEEPROM, IVidstat
+    HRESULT GetTickRate(uint32_t *ticksPerSecond) override;
+    HRESULT GetTicks(uint32_t *ticks) override;
     HRESULT ReadWord(uint32_t index, uint16_t *value) override;
     HRESULT WriteWord(uint32_t index, uint16_t value) override;
+    HRESULT GetVidstat(uint32_t which, VidstatRecord *out) override;
 
-    // Model identity
+    // What each model says of itself.
     virtual int32_t GetModelCode() const = 0;
     virtual const GUID &DeviceType() const = 0;
     virtual const char16_t *ModelName() const = 0;
+    virtual const char16_t *DumpSuffix() const = 0;
     virtual uint32_t InputCount() const = 0;
+    // The FPGA image the model takes, E_NOTIMPL when it takes none.
+    virtual HRESULT GetFirmwareResource(int *resource) const { return E_NOTIMPL; }
+    virtual HRESULT ProgramFirmware();
+    virtual void OnModelEvent(const uint8_t *payload) {}
+
+    // For the service thread.
+    IKernelInterface2 &Channel() { return *channel_; }
+    void SynchronizeTime();
+    HRESULT ReadEventData(DspEvent &event);
+    void DispatchEvent(const DspEvent &event);
 
 protected:
     virtual ~CDM642();
 
-    ComPtr<IKernelInterface2> channel_;
-    uint32_t boardVariant_ = 0;
-    GUID instance_{};  // tells this board's page tables and buffers from another board's
+    HRESULT LoadDspProgram();
+    // Writes a resource image into DSP memory the DSP program allocated for it.
+    HRESULT LoadAuxiliaryImages(uint32_t allocateCommand, std::span<const std::pair<int, uint32_t>> images);
+    HRESULT ProgramFpgaImage(std::span<const uint8_t> image);
+    uint32_t BoardVariant() const { return boardVariant_; }
 
 private:
+    HRESULT ConfigureMemoryInterface(uint32_t index);
+    HRESULT HoldDsp();
+    HRESULT ChangeRegister(uint32_t dspAddress, uint32_t set, uint32_t clear);
+    void ShutDownLastUser();
+
     RefCount refs_;
+    ComPtr<IKernelInterface2> channel_;
+    std::unique_ptr<GlobalRef> boardReference_;
+    bool referenceTaken_ = false;
+    bool dspRunning_ = false;  // this object saw the DSP program run
+    std::unique_ptr<platform::NamedMutex> commandMutex_;
+    std::unique_ptr<DspMailbox> mailbox_;
+    std::unique_ptr<ServiceThread> serviceThread_;
+    std::unique_ptr<platform::Event> cpldDone_;
+    std::atomic<uint32_t> boardVariant_{0};
+    std::atomic<int32_t> captureState_{0};
+    std::atomic<uint64_t> timeBase_{0};
+    std::atomic<uint32_t> tickBase_{0};
+    std::atomic<uint64_t> lastFrameTime_{0};
+    std::mutex callbackHandlerLock_;
+    std::map<uint32_t, ComPtr<ICallbackHandler>> callbackHandlers_;
+    GUID instance_{};  // tells this board's page tables and buffers from another board's
 };
 
 }  // namespace korvo

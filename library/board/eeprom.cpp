@@ -1,30 +1,49 @@
 #include "board/eeprom.h"
 
-#include "platform/clock.h"
+#include "board/poll.h"
+#include "platform/named_mutex.h"
 
 #include <korvo_wire/dsp_space.h>
 
-#include <sched.h>
+#include <memory>
+
 
 namespace korvo {
 namespace {
 
 constexpr uint32_t kStatusTimeoutMs = 1000;
 
-// Polls a register until `mask` is set; briefly spins first, since the EEPROM interface
-// usually answers within microseconds.
-HRESULT WaitForBit(IKernelInterface *channel, uint32_t address, uint32_t mask) {
-    const uint32_t start = platform::TickCount();
-    for (uint32_t round = 0;; ++round) {
-        uint32_t value = 0;
-        if (HRESULT hr = channel->ReadRegister(address, &value); Failed(hr)) return hr;
-        if (value & mask) return S_OK;
-        if (platform::TickCount() - start > kStatusTimeoutMs) return E_FAIL;
-        if (round < 200)
-            sched_yield();
-        else
-            platform::SleepMs(1);
+// An EEPROM transfer is several register accesses on registers every process of the
+// machine shares; two transfers at once would take each other's words. One at a time,
+// machine-wide.
+class EepromTransfer {
+public:
+    EepromTransfer() : mutex_(Mutex()) {
+        if (mutex_) mutex_->Lock();
     }
+    ~EepromTransfer() {
+        if (mutex_) mutex_->Unlock();
+    }
+
+private:
+    static platform::NamedMutex *Mutex() {
+        static std::unique_ptr<platform::NamedMutex> mutex = platform::NamedMutex::Create("DM642EepromMutex");
+        return mutex.get();
+    }
+    platform::NamedMutex *mutex_;
+};
+
+// Polls a register until `mask` is set.
+HRESULT WaitForBit(IKernelInterface *channel, uint32_t address, uint32_t mask) {
+    HRESULT error = S_OK;
+    PollResult result = PollUntil(kStatusTimeoutMs, [&] {
+        uint32_t value = 0;
+        error = channel->ReadRegister(address, &value);
+        if (Failed(error)) return PollResult::Failed;
+        return value & mask ? PollResult::Done : PollResult::TimedOut;
+    });
+    if (result == PollResult::Failed) return error;
+    return result == PollResult::Done ? S_OK : E_FAIL;
 }
 
 // The write-enable pattern for the EEPROM size code in bits 3 to 5 of the control register.
@@ -43,6 +62,7 @@ uint32_t WriteEnablePattern(uint32_t sizeCode) {
 HRESULT ReadEepromWord(IKernelInterface *channel, uint32_t word, uint16_t *value) {
     using namespace wire::reg;
     if (!channel || !value) return E_POINTER;
+    EepromTransfer transfer;
     if (HRESULT hr = WaitForBit(channel, kPciStatus, kPciStatusEepromReady); Failed(hr)) return hr;
     if (HRESULT hr = channel->WriteRegister(kEepromAddress, word); Failed(hr)) return hr;
     if (HRESULT hr = channel->WriteRegister(kEepromControl, kEepromCommandRead); Failed(hr)) return hr;
@@ -57,6 +77,7 @@ HRESULT WriteEepromUpperWord(IKernelInterface *channel, uint32_t index, uint16_t
     using namespace wire::reg;
     if (!channel) return E_POINTER;
     if (index >= wire::eeprom::kFirstWritableWord) return E_FAIL;
+    EepromTransfer transfer;
     if (HRESULT hr = WaitForBit(channel, kPciStatus, kPciStatusEepromReady); Failed(hr)) return hr;
     uint32_t control = 0;
     if (HRESULT hr = channel->ReadRegister(kEepromControl, &control); Failed(hr)) return hr;

@@ -68,9 +68,13 @@ HRESULT CDM642DrvBase::WriteRegister(uint32_t dspAddress, uint32_t value) {
     uint32_t *word = RegisterAt(dspAddress);
     if (!word) return E_FAIL;
     __atomic_store_n(word, value, __ATOMIC_RELEASE);
-    platform::NotifyRegisterWrite(registerWindow_);
-    if (dspAddress == wire::reg::kDspPage && int64_t(value) != mappedPage_) {
-        // The window follows the page register, as the board's PCI window does.
+    if (dspAddress != wire::reg::kDspPage) {
+        platform::NotifyRegisterWrite(registerWindow_);
+        return S_OK;
+    }
+    // The window follows the page register, as the board's PCI window does; the board
+    // itself has nothing to do for it.
+    if (int64_t(value) != mappedPage_) {
         if (!device_->MoveView(memoryWindow_, uint64_t(value) << wire::kMemoryPageShift)) return E_FAIL;
         mappedPage_ = value;
     }

@@ -58,8 +58,12 @@ struct IBaseDevice5 : IBaseDevice4 {
     virtual HRESULT OpenKernelInterface(int32_t boardIndex) = 0;
     virtual HRESULT CloseKernelInterface() = 0;
     virtual HRESULT GetKernelInterface(IUnknown **result) = 0;
+    // The time stamp of the last completed frame and the current local time (file times).
+    virtual HRESULT GetFrameTime(uint64_t *frameTime, uint64_t *now) = 0;
 };
 
-struct IBaseDevice6 : IBaseDevice5 {};
+struct IBaseDevice6 : IBaseDevice5 {
+    virtual HRESULT GetCaptureState(uint32_t *capturing) = 0;
+};
 
 }  // namespace korvo

@@ -10,7 +10,10 @@ public:
     int32_t GetModelCode() const override { return 1; }
     const GUID &DeviceType() const override { return KVDEVICE_ALDER; }
     const char16_t *ModelName() const override { return u"Alder"; }
+    const char16_t *DumpSuffix() const override { return u".Alder"; }
     uint32_t InputCount() const override { return 1; }
+    HRESULT GetFirmwareResource(int *resource) const override;
+    HRESULT Open(int32_t boardIndex) override;
 };
 
 }  // namespace korvo

@@ -12,9 +12,15 @@ public:
     int32_t GetModelCode() const override { return 2; }
     const GUID &DeviceType() const override { return KVDEVICE_BIRCH; }
     const char16_t *ModelName() const override { return u"Birch"; }
+    const char16_t *DumpSuffix() const override { return u".Birch"; }
     // Variant 5 is the dual-camera board.
-    uint32_t InputCount() const override { return boardVariant_ == 5 ? 2 : 1; }
-    HRESULT Open(int32_t boardIndex) override { return OpenBoard(boardIndex, noServiceThread_ ? 1 : 0); }
+    uint32_t InputCount() const override { return BoardVariant() == 5 ? 2 : 1; }
+    HRESULT GetFirmwareResource(int *resource) const override {
+        *resource = 104;
+        return S_OK;
+    }
+    HRESULT ProgramFirmware() override;
+    HRESULT Open(int32_t boardIndex) override;
 
 private:
     bool noServiceThread_;

@@ -1,10 +1,13 @@
 #include "platform/shared_memory.h"
 
+#include "platform/runtime_dir.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace korvo::platform {
 namespace {
@@ -52,9 +55,17 @@ bool HasAtLeast(int fd, size_t size) {
 
 }  // namespace
 
+std::string SharedMemoryMachinePrefix() {
+    uint32_t hash = 2166136261u;  // FNV-1a of the runtime directory
+    for (unsigned char c : RuntimeDirectory()) hash = (hash ^ c) * 16777619u;
+    char prefix[32];
+    snprintf(prefix, sizeof prefix, "/korvo-%08x-", hash);
+    return prefix;
+}
+
 std::string SharedMemoryName(std::string_view kind, std::string_view name) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string result = "/korvo-";
+    std::string result = SharedMemoryMachinePrefix();
     result.append(kind).push_back('-');
     for (unsigned char c : name) {
         if (IsPlain(c)) {

@@ -19,9 +19,13 @@
 
 namespace korvo::platform {
 
+// Named objects belong to the machine whose boards they coordinate: the boards of one
+// runtime directory. Every object name of that machine starts with this prefix.
+std::string SharedMemoryMachinePrefix();
+
 // The shared-memory object name for a named object of one kind ("mutex", "section"): the
-// name is percent-encoded byte by byte (all but letters, digits, '-', '_' and '.'), so every
-// name is allowed and distinct names stay distinct.
+// machine prefix, then the name percent-encoded byte by byte (all but letters, digits, '-',
+// '_' and '.'), so every name is allowed and distinct names stay distinct.
 std::string SharedMemoryName(std::string_view kind, std::string_view name);
 
 class SharedMemory {

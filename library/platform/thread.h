@@ -18,6 +18,11 @@ public:
     void Join() {
         if (thread_.joinable()) thread_.join();
     }
+    // Lets the thread go on by itself; its owner no longer waits for it.
+    void Detach() {
+        if (thread_.joinable()) thread_.detach();
+    }
+    bool Running() const { return thread_.joinable(); }
 
     // Asks for real-time (SCHED_FIFO) scheduling. Ordinary users are usually not allowed it:
     // the answer then carries the system's error, whose message() the caller may print, and

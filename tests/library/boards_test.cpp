@@ -100,10 +100,17 @@ TEST(Boards, AnyPicksTheFirstModelWithABoard) {
     EXPECT_EQ(std::u16string(info.modelName), u"Cedar");
 }
 
-TEST(Boards, OpeningForCaptureNeedsTheDspProgram) {
-    EmulatorProcess emulator({"--boards", "alder:2"});
-    EXPECT_EQ(kvOpenDevice(&KVDEVICE_ALDER, 0), 0u);
-    EXPECT_EQ(kvOpenDevice(&KVDEVICE_ALDER, 1), 0u);  // no such board either
+TEST(Boards, ABoardThatIsNotThereDoesNotOpen) {
+    EmulatorProcess emulator({"--boards", "alder:2,cedar:1"});
+    EXPECT_EQ(kvOpenDevice(&KVDEVICE_ALDER, 1), 0u);
+    EXPECT_EQ(kvOpenDevice(&KVDEVICE_BIRCH, 0), 0u);
+    KvHandle any = kvOpenDevice(&KVDEVICE_ANY, 0);
+    ASSERT_NE(any, 0u);
+    KvHardwareInfo info{};
+    info.size = KV_HARDWARE_INFO_SIZE;
+    ASSERT_EQ(kvGetHardwareInfo(any, &info), 0);
+    EXPECT_EQ(info.modelCode, 1u);
+    EXPECT_EQ(kvCloseDevice(any), 0);
 }
 
 TEST(Boards, SeveralProcessesUseOneEmulatorAtOnce) {

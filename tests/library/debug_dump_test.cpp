@@ -401,4 +401,19 @@ TEST(DumpPath, TheSuffixMustFitWithTheTerminator) {
     }
 }
 
+TEST(DebugFileExports, ADeviceThatIsNotABoardWritesNothing) {
+    test::ScratchDirectory directory;
+    const std::string path = directory.Path() + "/kvfile.dump";
+    KvHandle system = kvOpenDevice(&KVDEVICE_SYSTEM, 0);
+    ASSERT_NE(system, 0u);
+    std::u16string wide(path.begin(), path.end());
+    EXPECT_EQ(kvWriteDeviceDebugFileW(system, wide.c_str()), -1);
+    EXPECT_EQ(kvWriteDeviceDebugFileA(system, path.c_str()), -1);
+    EXPECT_EQ(kvWriteDeviceDebugFileW(0, wide.c_str()), -1);
+    EXPECT_EQ(kvWriteDeviceDebugFileW(system, nullptr), -1);
+    EXPECT_EQ(kvWriteDeviceDebugFileA(system, "\xff"), -1);
+    EXPECT_TRUE(std::filesystem::is_empty(directory.Path()));
+    EXPECT_EQ(kvCloseDevice(system), 0);
+}
+
 }  // namespace

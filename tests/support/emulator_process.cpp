@@ -1,5 +1,7 @@
 #include "emulator_process.h"
 
+#include "platform/shared_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -66,7 +68,11 @@ EmulatorProcess::~EmulatorProcess() {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
+    // The named objects of this emulated machine go with it.
+    const std::string prefix = platform::SharedMemoryMachinePrefix().substr(1);
     std::error_code ignored;
+    for (const auto &entry : std::filesystem::directory_iterator("/dev/shm", ignored))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(entry.path(), ignored);
     std::filesystem::remove_all(runtimeDirectory_, ignored);
 }
 

@@ -1,0 +1,102 @@
+#include "board/dsp_mailbox.h"
+
+#include "board/poll.h"
+#include "frame/debug_print.h"
+
+#include <korvo_wire/dsp_space.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace korvo {
+namespace {
+
+constexpr uint32_t kDoorbellTimeoutMs = 100;
+constexpr uint32_t kHandshakeTimeoutMs = 1000;
+
+// One sequence number per process, for every command of every board.
+std::atomic<uint8_t> sequence{0};
+
+class CommandLock {
+public:
+    explicit CommandLock(platform::NamedMutex &mutex) : mutex_(mutex) { mutex_.Lock(); }
+    ~CommandLock() { mutex_.Unlock(); }
+
+private:
+    platform::NamedMutex &mutex_;
+};
+
+}  // namespace
+
+HRESULT DspMailbox::RingDoorbell() {
+    PollResult idle = PollUntil(kDoorbellTimeoutMs, [&] {
+        uint32_t status = 0;
+        if (Failed(channel_.ReadRegister(wire::reg::kPciInterruptStatus, &status))) return PollResult::Failed;
+        return status & wire::kHostInterruptPending ? PollResult::TimedOut : PollResult::Done;
+    });
+    if (idle != PollResult::Done) return E_FAIL;
+    uint32_t control = 0;
+    if (Failed(channel_.ReadRegister(wire::reg::kHostDspControl, &control)) ||
+        Failed(channel_.WriteRegister(wire::reg::kHostDspControl, control | wire::kHostDspInterrupt)))
+        return E_FAIL;
+    return S_OK;
+}
+
+HRESULT DspMailbox::SendCommand(uint32_t command, const void *parameters, uint32_t length, void *reply,
+                                uint32_t replyLength, uint32_t timeoutMs, uint32_t *result) {
+    if (length > wire::kMaxCommandParameters || (length && !parameters) ||
+        replyLength > wire::kMaxCommandParameters)
+        return E_INVALIDARG;
+    CommandLock lock(commandMutex_);
+    const uint32_t word = command | uint32_t(sequence.fetch_add(1)) << 24;
+
+    uint8_t block[wire::kCommandBlockSize] = {};
+    std::memcpy(block, &word, 4);
+    std::memcpy(block + 4, &length, 4);
+    if (length) std::memcpy(block + 8, parameters, length);
+    if (Failed(channel_.WriteMemory(wire::kCommandBlock, block, sizeof block))) return E_FAIL;
+
+    uint8_t events[wire::kEventMailboxSize];
+    if (HRESULT hr = channel_.ReadMemory(wire::kEventMailbox, events, sizeof events); Failed(hr)) return hr;
+    if (Failed(RingDoorbell())) return E_FAIL;
+
+    PollResult done = PollUntil(timeoutMs, [&] {
+        uint32_t current = 0;
+        if (Failed(channel_.ReadMemory(wire::kCommandWord, &current, 4))) return PollResult::Failed;
+        return current == 0 ? PollResult::Done : PollResult::TimedOut;
+    });
+    if (done == PollResult::TimedOut)
+        DebugPrint("Command timeout cmd %08x id %02x\n", word, unsigned(uint8_t(sequence.load() - 1)));
+    if (done != PollResult::Done) return E_FAIL;
+
+    if (reply && replyLength) {
+        if (Failed(channel_.ReadMemory(wire::kCommandParameters, reply, replyLength))) return E_FAIL;
+        if (result) std::memcpy(result, reply, std::min<uint32_t>(4, replyLength));
+    } else if (result) {
+        if (Failed(channel_.ReadMemory(wire::kCommandParameters, result, 4))) return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT DspMailbox::ReadEvent(DspEvent &event) {
+    uint8_t mailbox[wire::kEventMailboxSize];
+    {
+        CommandLock lock(commandMutex_);
+        if (HRESULT hr = channel_.ReadMemory(wire::kEventMailbox, mailbox, sizeof mailbox); Failed(hr)) return hr;
+        const uint32_t taken = 1;
+        if (HRESULT hr = channel_.WriteMemory(wire::kEventHandshake, &taken, 4); Failed(hr)) return hr;
+        if (HRESULT hr = RingDoorbell(); Failed(hr)) return hr;
+    }
+    // The DSP clears the handshake when it has seen it; not seeing that is no error.
+    PollUntil(kHandshakeTimeoutMs, [&] {
+        uint32_t handshake = 1;
+        if (Failed(channel_.ReadMemory(wire::kEventHandshake, &handshake, 4))) return PollResult::Failed;
+        return handshake == 0 ? PollResult::Done : PollResult::TimedOut;
+    });
+    std::memcpy(&event.code, mailbox + wire::kEventCode, 4);
+    std::memcpy(event.payload, mailbox + wire::kEventPayload, wire::kEventPayloadSize);
+    std::memcpy(&event.tail, mailbox + wire::kEventTail, 4);
+    return S_OK;
+}
+
+}  // namespace korvo

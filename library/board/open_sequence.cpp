@@ -1,0 +1,219 @@
+// Bringing a board up and taking it down: the first user of a board on the machine loads
+// and starts the DSP program, later users join the running DSP, the last one stops it.
+#include "board/dm642.h"
+
+#include "board/board_table.h"
+#include "board/eeprom.h"
+#include "board/poll.h"
+#include "board/service_thread.h"
+#include "driver/coff_loader.h"
+#include "driver/payload_override.h"
+#include "frame/debug_print.h"
+#include "platform/resources.h"
+#include "platform/shell_folders.h"
+#include "platform/text.h"
+
+#include <korvo_wire/dsp_space.h>
+#include <korvo_wire/firmware.h>
+#include <korvo_wire/mailbox.h>
+
+#include <string>
+
+namespace korvo {
+namespace {
+
+constexpr uint32_t kDspStartTimeoutMs = 1000;
+constexpr uint32_t kPingTimeoutMs = 5000;
+constexpr uint32_t kPingCommandTimeoutMs = 1000;
+constexpr uint32_t kShutdownTimeoutMs = 10000;
+
+// Which external memory interface set-up a model and variant need.
+uint32_t MemoryConfigIndex(int32_t model, uint32_t variant) {
+    switch (model) {
+    case 4: return 2;
+    case 3: return variant == 2 || variant == 3 ? 2 : variant == 1 ? 1 : 0;
+    case 2: return variant == 4 || variant == 5 ? 2 : variant == 2 ? 1 : 0;
+    case 1: return variant == 2 || variant == 4 ? 2 : variant == 3 ? 3 : 0;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+HRESULT CDM642::ChangeRegister(uint32_t dspAddress, uint32_t set, uint32_t clear) {
+    uint32_t value = 0;
+    if (HRESULT hr = ReadRegister(dspAddress, &value); Failed(hr)) return hr;
+    return WriteRegister(dspAddress, (value & ~clear) | set);
+}
+
+HRESULT CDM642::HoldDsp() {
+    if (HRESULT hr = ChangeRegister(wire::reg::kHostDspControl, wire::kHostDspHold, 0); Failed(hr)) return hr;
+    return ChangeRegister(wire::reg::kDspReset, 0, wire::kDspResetRelease);
+}
+
+HRESULT CDM642::ConfigureMemoryInterface(uint32_t index) {
+    if (index >= 4) return -1;
+    const int32_t model = GetModelCode();
+    const uint32_t variant = boardVariant_;
+    uint32_t ce0 = 0x22A2CA02, ce2 = 0x73A28E01;
+    bool writeCe2 = true;
+    if (model == 4 && variant == 3) {
+        ce0 = 0x21A28622;
+        ce2 = 0x11318F23;
+    } else if (model == 1 && variant == 4) {
+        ce0 = 0x21A28622;
+        writeCe2 = false;
+    } else if (model == 1 && variant == 2) {
+        ce0 = 0x73A0CA03;
+        ce2 = 0x21A28622;
+    }
+    struct Write {
+        uint32_t address, value;
+        bool wanted;
+    };
+    const Write writes[] = {
+        {0x01800000, 0x00000020, true},
+        {0x01800008, index == 3 ? 0xFFFFFF33u : 0xFFFFFFD3u, true},
+        {0x01800004, 0x73A28E01, true},
+        {0x01800010, ce0, true},
+        {0x01800014, ce2, writeCe2},
+        {0x0180001C, 0x00000400, true},
+        {0x01800020, 0x001FAF4D, true},
+        {0x01800048, 2, true},
+        {0x01800044, 2, true},
+        {0x01800050, 2, true},
+        {0x01800054, 0x73, true},
+        {0x01800018, index == 0 ? 0x57115000u : 0x53229000u, true},
+    };
+    for (const Write &w : writes)
+        if (w.wanted && Failed(WriteRegister(w.address, w.value))) return -1;
+    WriteRegister(0x01C30000, 0x14);  // its result does not matter
+    return 0;
+}
+
+HRESULT CDM642::LoadDspProgram() {
+    std::span<const uint8_t> image = platform::FindResource(wire::kDspProgramResource);
+    if (image.empty()) return -1;
+    return LoadCoffImage(image, [this](uint32_t address, const void *data, uint32_t length) {
+        return WriteMemory(address, data, length);
+    });
+}
+
+HRESULT CDM642::OpenBoard(int32_t boardIndex, int32_t noServiceThread) {
+    const int32_t device = Boards().DeviceNumber(boardIndex, GetModelCode());
+    const std::string name = "DM642 " + std::to_string(device);
+    boardReference_ = std::make_unique<GlobalRef>(name);
+    GlobalRefHold hold(boardReference_.get());
+
+    commandMutex_ = platform::NamedMutex::Create(name + " Mutex");
+    if (!commandMutex_) return E_FAIL;
+
+    DebugPrint("Open the kernel interface\n");
+    if (HRESULT hr = OpenKernelInterface(boardIndex); Failed(hr)) return hr;
+    mailbox_ = std::make_unique<DspMailbox>(*channel_, *commandMutex_);
+    ApplyPayloadOverride(channel_.get());
+
+    int32_t reference = hold.Increment();
+    referenceTaken_ = true;
+    if (reference < 0) reference = 3;  // behave as the first user
+
+    uint16_t modelWord = 0, variantWord = 0;
+    if (HRESULT hr = ReadEepromWord(channel_.get(), wire::eeprom::kModelCode, &modelWord); Failed(hr)) return hr;
+    if (HRESULT hr = ReadEepromWord(channel_.get(), wire::eeprom::kVariant, &variantWord); Failed(hr)) return hr;
+    boardVariant_ = variantWord;
+    DebugPrint("board %d %d\n", modelWord, variantWord);
+    const int32_t model = GetModelCode() == -1 ? modelWord : GetModelCode();
+
+    if (reference & GlobalRef::kFirstOrLast) {
+        if (HRESULT hr = HoldDsp(); Failed(hr)) return hr;
+        const uint32_t configuration = MemoryConfigIndex(model, variantWord);
+        DebugPrint("init the memory config %d\n", configuration);
+        if (Failed(ConfigureMemoryInterface(configuration))) return E_FAIL;
+        DebugPrint("Load the DSP code\n");
+        if (Failed(LoadDspProgram())) return E_FAIL;
+
+        DebugPrint("setup the shared memory buffer\n");
+        const uint32_t variant = variantWord, zero = 0;
+        if (HRESULT hr = WriteMemory(wire::kSharedModelCode, &model, 4); Failed(hr)) return hr;
+        if (HRESULT hr = WriteMemory(wire::kSharedBoardVariant, &variant, 4); Failed(hr)) return hr;
+        if (HRESULT hr = WriteMemory(wire::kDspStatusWord, &zero, 4); Failed(hr)) return hr;
+        if (HRESULT hr = ChangeRegister(wire::reg::kHostDspControl, wire::kHostDspInterrupt, 0); Failed(hr))
+            return hr;
+
+        DebugPrint("Check DSP status\n");
+        HRESULT readError = S_OK;
+        PollResult running = PollUntil(kDspStartTimeoutMs, [&] {
+            uint32_t status = 0;
+            readError = ReadMemory(wire::kDspStatusWord, &status, 4);
+            if (Failed(readError)) return PollResult::Failed;
+            return status ? PollResult::Done : PollResult::TimedOut;
+        });
+        if (running == PollResult::Failed) return readError;
+        if (running != PollResult::Done) return E_FAIL;
+        dspRunning_ = true;
+
+        DebugPrint("Program Firmware\n");
+        if (Failed(ProgramFirmware())) {
+            DebugPrint("Error programming the firmware\n");
+            return E_FAIL;
+        }
+    }
+    dspRunning_ = true;  // started here, or already running for another process
+    hold.ReleaseHold();
+    cpldDone_ = std::make_unique<platform::Event>(platform::Event::Mode::AutoReset, false);
+
+    DebugPrint("StartServiceThread\n");
+    if (!noServiceThread) {
+        serviceThread_ = std::make_unique<ServiceThread>(*this);
+        if (Failed(serviceThread_->Start())) return E_FAIL;
+    }
+
+    HRESULT pingError = S_OK;
+    PollResult answered = PollUntil(kPingTimeoutMs, [&] {
+        uint32_t answer = 0;
+        pingError = SendCommandResult(wire::CMD_PING, nullptr, 0, kPingCommandTimeoutMs, 0, &answer);
+        if (Failed(pingError)) return PollResult::Failed;
+        if (answer) return PollResult::Done;
+        platform::SleepMs(10);
+        return PollResult::TimedOut;
+    });
+    if (answered != PollResult::Done) return E_FAIL;
+    DebugPrint("open complete\n");
+    return S_OK;
+}
+
+void CDM642::ShutDownLastUser() {
+    // A DSP program that never came up cannot be asked anything: every command would only
+    // wait for its time-out.
+    if (!std::exchange(dspRunning_, false)) {
+        HoldDsp();
+        return;
+    }
+    Capture(0);
+    SendCommandResult(wire::CMD_SHUTDOWN, nullptr, 0, kShutdownTimeoutMs, 0, nullptr);
+    if (auto path = platform::Utf8ToUtf16(platform::UserProfileDirectory() + "/kvfile.dump"))
+        WriteDebugFile(path->c_str());
+    HoldDsp();
+}
+
+HRESULT CDM642::Close() {
+    GlobalRefHold hold(boardReference_.get());
+    if (referenceTaken_) {
+        referenceTaken_ = false;
+        int32_t reference = hold.Decrement();
+        if (reference < 0 || (reference & GlobalRef::kFirstOrLast)) ShutDownLastUser();
+    }
+    if (serviceThread_) {
+        serviceThread_->Stop();
+        serviceThread_.reset();
+    }
+    mailbox_.reset();
+    CloseKernelInterface();
+    commandMutex_.reset();
+    hold.ReleaseHold();
+    boardReference_.reset();
+    cpldDone_.reset();
+    return S_OK;
+}
+
+}  // namespace korvo

@@ -1,0 +1,285 @@
+// Boards brought up and taken down end to end: the library against the emulated DSP.
+#include "board/debug_interfaces.h"
+#include "emulator_process.h"
+
+#include <korvo/korvo.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using korvo::test::EmulatorProcess;
+using korvo::test::ScratchDirectory;
+
+std::map<std::string, long> Stats(const EmulatorProcess &emulator, int board) {
+    std::map<std::string, long> stats;
+    std::istringstream lines(emulator.Control({"stats", std::to_string(board)}));
+    std::string line;
+    while (std::getline(lines, line)) {
+        auto equals = line.find('=');
+        if (equals != std::string::npos) stats[line.substr(0, equals)] = std::stol(line.substr(equals + 1));
+    }
+    return stats;
+}
+
+// A private home and debug output file for the test's process.
+class BoardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("HOME", home.Path().c_str(), 1);
+        debugFile = home.Path() + "/debug.txt";
+        setenv("KORVO_DEBUG_FILE", debugFile.c_str(), 1);
+    }
+    std::string DebugText() const {
+        std::ifstream in(debugFile);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    bool HomeHas(const std::string &name) const { return std::filesystem::exists(home.Path() + "/" + name); }
+
+    ScratchDirectory home;
+    std::string debugFile;
+};
+
+struct ModelCase {
+    const GUID *type;
+    int index;
+    int board;
+    long fpgaPrograms;
+    const char *dumpName;
+};
+
+TEST_F(BoardTest, EveryModelAndVariantOpensAndCloses) {
+    EmulatorProcess emulator({"--boards", "alder:1,alder:2,alder:3,alder:4,birch:2,birch:3,birch:4,birch:5,"
+                                          "birchhd:1,birchhd:2,birchhd:3,birchhd:4,cedar:1"});
+    const ModelCase cases[] = {
+        {&KVDEVICE_ALDER, 0, 0, 0, "kvfile.dump.Alder"},    {&KVDEVICE_ALDER, 1, 1, 1, "kvfile.dump.Alder"},
+        {&KVDEVICE_ALDER, 2, 2, 0, "kvfile.dump.Alder"},    {&KVDEVICE_ALDER, 3, 3, 1, "kvfile.dump.Alder"},
+        {&KVDEVICE_BIRCH, 0, 4, 0, "kvfile.dump.Birch"},    {&KVDEVICE_BIRCH, 1, 5, 1, "kvfile.dump.Birch"},
+        {&KVDEVICE_BIRCH, 2, 6, 1, "kvfile.dump.Birch"},    {&KVDEVICE_BIRCH_NOTHREAD, 3, 7, 1, "kvfile.dump.Birch"},
+        {&KVDEVICE_BIRCHHD, 0, 8, 1, "kvfile.dump.BirchHD"}, {&KVDEVICE_BIRCHHD, 1, 9, 1, "kvfile.dump.BirchHD"},
+        {&KVDEVICE_BIRCHHD, 2, 10, 1, "kvfile.dump.BirchHD"}, {&KVDEVICE_BIRCHHD, 3, 11, 1, "kvfile.dump.BirchHD"},
+        {&KVDEVICE_CEDAR, 0, 12, 0, "kvfile.dump.Cedar"},
+    };
+    for (const ModelCase &c : cases) {
+        SCOPED_TRACE(c.board);
+        std::filesystem::remove(home.Path() + "/" + c.dumpName);
+        KvHandle device = kvOpenDevice(c.type, c.index);
+        ASSERT_NE(device, 0u);
+        auto open = Stats(emulator, c.board);
+        EXPECT_EQ(open["running"], 1);
+        EXPECT_EQ(open["program_loads"], 1);
+        EXPECT_EQ(open["fpga_programs"], c.fpgaPrograms);
+        EXPECT_EQ(kvGetCaptureStatus(device, nullptr), 0);
+        EXPECT_EQ(kvCapture(device, 1), 0);
+        EXPECT_EQ(kvCapture(device, 0), 0);
+        uint32_t status = 0;
+        EXPECT_EQ(kvGetVideoStatus(device, &status), 0);
+        EXPECT_EQ(kvCloseDevice(device), 0);
+        EXPECT_EQ(Stats(emulator, c.board)["running"], 0);
+        EXPECT_TRUE(HomeHas(c.dumpName));
+    }
+}
+
+TEST_F(BoardTest, ASecondProcessJoinsTheRunningBoard) {
+    EmulatorProcess emulator({"--boards", "alder:2"});
+    KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
+    ASSERT_NE(device, 0u);
+    pid_t other = fork();
+    if (other == 0) {
+        KvHandle theirs = kvOpenDevice(&KVDEVICE_ALDER, 0);
+        uint32_t status = 0;
+        bool ok = theirs && kvGetVideoStatus(theirs, &status) == 0 && kvCloseDevice(theirs) == 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto stats = Stats(emulator, 0);
+    EXPECT_EQ(stats["program_loads"], 1);
+    EXPECT_EQ(stats["running"], 1);  // the other process was not the last user
+    EXPECT_FALSE(HomeHas("kvfile.dump.Alder"));
+    EXPECT_EQ(kvCloseDevice(device), 0);
+    EXPECT_EQ(Stats(emulator, 0)["running"], 0);
+    EXPECT_TRUE(HomeHas("kvfile.dump.Alder"));
+}
+
+TEST_F(BoardTest, TwoProcessesOpeningAtOnceInitialiseTheBoardOnce) {
+    EmulatorProcess emulator({"--boards", "cedar:1"});
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 2; ++i) {
+        pid_t child = fork();
+        if (child == 0) {
+            char start;
+            read(go[0], &start, 1);
+            KvHandle device = kvOpenDevice(&KVDEVICE_CEDAR, 0);
+            usleep(200 * 1000);  // both are open at the same time
+            bool ok = device && kvCloseDevice(device) == 0;
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    write(go[1], "ab", 2);
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(Stats(emulator, 0)["program_loads"], 1);
+}
+
+TEST_F(BoardTest, AProcessKilledWhileOpenDoesNotBlockOthers) {
+    EmulatorProcess emulator({"--boards", "alder:2"});
+    pid_t victim = fork();
+    if (victim == 0) {
+        KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
+        if (!device) _exit(1);
+        // Keep sending commands, so the kill finds the command mutex taken now and then.
+        for (;;) {
+            uint32_t status;
+            kvGetVideoStatus(device, &status);
+        }
+    }
+    usleep(500 * 1000);
+    kill(victim, SIGKILL);
+    waitpid(victim, nullptr, 0);
+    KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
+    ASSERT_NE(device, 0u);
+    uint32_t status = 0;
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(kvGetVideoStatus(device, &status), 0);
+    EXPECT_EQ(kvCloseDevice(device), 0);
+}
+
+TEST_F(BoardTest, ADspThatNeverStartsFailsTheOpen) {
+    EmulatorProcess emulator({"--boards", "alder:2"});
+    emulator.Control({"fault", "0", "dsp-dead"});
+    int on = 1;
+    kvEnableDebugPrint(&on, nullptr);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(kvOpenDevice(&KVDEVICE_ALDER, 0), 0u);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    kvEnableDebugPrint(nullptr, nullptr);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(900));
+    EXPECT_NE(DebugText().find("Check DSP status\n"), std::string::npos);
+    EXPECT_EQ(Stats(emulator, 0)["running"], 0);
+    // Once the board works again it opens.
+    emulator.Control({"fault", "0", "clear"});
+    KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
+    ASSERT_NE(device, 0u);
+    kvCloseDevice(device);
+}
+
+TEST_F(BoardTest, AHangingCommandTimesOutAndTheNextOneGoesThrough) {
+    EmulatorProcess emulator({"--boards", "alder:2"});
+    KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
+    ASSERT_NE(device, 0u);
+    emulator.Control({"fault", "0", "command-hang"});
+    int on = 1;
+    kvEnableDebugPrint(&on, nullptr);
+    uint32_t status = 0;
+    EXPECT_EQ(kvGetVideoStatus(device, &status), -1);
+    kvEnableDebugPrint(nullptr, nullptr);
+    EXPECT_NE(DebugText().find("Command timeout cmd "), std::string::npos);
+    emulator.Control({"fault", "0", "clear"});
+    EXPECT_EQ(kvGetVideoStatus(device, &status), 0);
+    EXPECT_EQ(kvCloseDevice(device), 0);
+}
+
+// Counts the events of one code and keeps the last payload.
+class RecordingHandler final : public korvo::ICallbackHandler {
+public:
+    HRESULT QueryInterface(const GUID &, void **object) override {
+        *object = nullptr;
+        return KV_E_NOINTERFACE;
+    }
+    uint32_t AddRef() override { return ++refs; }
+    uint32_t Release() override { return --refs; }
+    HRESULT OnEvent(const void *payload, uint32_t size) override {
+        std::memcpy(words, payload, sizeof words);
+        lastSize = size;
+        ++calls;
+        return KV_S_OK;
+    }
+    std::atomic<uint32_t> refs{1};
+    std::atomic<int> calls{0};
+    uint32_t words[3] = {};
+    uint32_t lastSize = 0;
+};
+
+TEST_F(BoardTest, PostedEventsReachTheirHandler) {
+    EmulatorProcess emulator({"--boards", "birchhd:1"});
+    KvHandle device = kvOpenDevice(&KVDEVICE_BIRCHHD, 0);
+    ASSERT_NE(device, 0u);
+    korvo::IDM642Debug *board = nullptr;
+    ASSERT_EQ(kvGetInterfaceFromHandle(device, &IID_IDM642Debug, reinterpret_cast<void **>(&board)), KV_S_OK);
+    RecordingHandler handler;
+    EXPECT_EQ(board->RegisterCallbackHandler(999, &handler), KV_E_FAIL);
+    ASSERT_EQ(board->RegisterCallbackHandler(1000, &handler), KV_S_OK);
+    EXPECT_EQ(board->RegisterCallbackHandler(1000, &handler), KV_E_FAIL);
+
+    emulator.Control({"event", "0", "1000", "7", "0x20", "9"});
+    for (int i = 0; i < 500 && handler.calls == 0; ++i) usleep(10 * 1000);
+    ASSERT_EQ(handler.calls, 1);
+    EXPECT_EQ(handler.words[0], 7u);
+    EXPECT_EQ(handler.words[1], 0x20u);
+    EXPECT_EQ(handler.words[2], 9u);
+    EXPECT_EQ(handler.lastSize, 256u);
+
+    EXPECT_EQ(board->UnregisterCallbackHandler(1000), KV_S_OK);
+    EXPECT_EQ(board->UnregisterCallbackHandler(1000), KV_E_FAIL);
+    board->Release();
+    EXPECT_EQ(kvCloseDevice(device), 0);
+    EXPECT_EQ(handler.refs, 1u);
+}
+
+TEST_F(BoardTest, TheClockIsSetOnTheFirstPassOfTheServiceThread) {
+    EmulatorProcess emulator({"--boards", "alder:1"});
+    KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
+    ASSERT_NE(device, 0u);
+    long setTime = 0;
+    for (int i = 0; i < 100 && setTime == 0; ++i) {
+        setTime = Stats(emulator, 0)["set_time"];
+        usleep(10 * 1000);
+    }
+    EXPECT_EQ(setTime, 1);
+    EXPECT_EQ(kvCloseDevice(device), 0);
+}
+
+TEST_F(BoardTest, DebugFileExportsWriteTheTrace) {
+    EmulatorProcess emulator({"--boards", "cedar:1"});
+    KvHandle device = kvOpenDevice(&KVDEVICE_CEDAR, 0);
+    ASSERT_NE(device, 0u);
+    for (int i = 0; i < 5; ++i) kvCapture(device, i % 2);
+    const std::string base = home.Path() + "/trace";
+    ASSERT_EQ(kvWriteDeviceDebugFileA(device, base.c_str()), 0);
+    std::ifstream in(base + ".Cedar");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.rfind("KVFile written at ", 0), 0u);
+    EXPECT_NE(text.find("Driver version 1.9.12.481 [Windows x86]\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Board ID: 3-1\r\n"), std::string::npos);
+    EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 6);
+
+    std::u16string wide;
+    for (char c : base + "-wide") wide.push_back(char16_t(c));
+    ASSERT_EQ(kvWriteDeviceDebugFileW(device, wide.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::exists(base + "-wide.Cedar"));
+    EXPECT_EQ(kvCloseDevice(device), 0);
+}
+
+}  // namespace
