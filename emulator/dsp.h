@@ -1,7 +1,9 @@
-// The board's DSP as the host drives it through registers: held in reset while the host
-// loads its program, started by the host interrupt, which checks the load and runs the
-// firmware model; then each host interrupt (the doorbell) makes the program take the
-// event handshake and the command waiting in the mailbox.
+// The board's DSP as the host drives it through registers. It sits in reset while bit 2 of
+// the reset register is clear; the host interrupt (bit 1 of the host control register)
+// then starts it: the board checks the loaded program and the shared values, runs the
+// firmware model if they hold, and sets bit 2. The host clearing bit 2 stops it again.
+// While the program runs, each host interrupt (the doorbell) makes it take the event
+// handshake and the command waiting in the mailbox.
 #pragma once
 
 #include "dsp_memory.h"
