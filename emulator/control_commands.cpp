@@ -54,8 +54,12 @@ std::string Boards(Machine &machine, Arguments) {
 std::string Pci(Machine &machine, Arguments arguments) {
     Board &board = BoardArgument(machine, arguments[0]);
     std::optional<uint32_t> value =
-        machine.Pci().Read(PciSpace::BridgeOf(board.Number()), wire::kBridgeDeviceControlRegister);
+        machine.Pci().Peek(PciSpace::BridgeOf(board.Number()), wire::kBridgeDeviceControlRegister);
     return Hex(value.value_or(0xFFFFFFFF), 8) + "\n";
+}
+
+std::string PciRequests(Machine &machine, Arguments) {
+    return std::to_string(machine.Pci().HostAccesses()) + "\n";
 }
 
 std::string EepromWord(Machine &machine, Arguments arguments) {
@@ -107,6 +111,7 @@ std::string Event(Machine &machine, Arguments arguments) {
 constexpr std::array kCommands{
     ControlCommand{"boards", "", 0, 0, Boards},
     ControlCommand{"pci", "BOARD", 1, 1, Pci},
+    ControlCommand{"pci-requests", "", 0, 0, PciRequests},
     ControlCommand{"eeprom", "BOARD WORD", 2, 2, EepromWord},
     ControlCommand{"interrupt", "BOARD", 1, 1, Interrupt},
     ControlCommand{"stats", "BOARD", 1, 1, Stats},

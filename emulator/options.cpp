@@ -165,7 +165,8 @@ std::string_view UsageText() {
            "  --no-buffer-count        32-bit driver: no GET_BUFFER_COUNT request\n"
            "  --help                   this text\n"
            "\n"
-           "ctl commands: boards, pci BOARD, eeprom BOARD WORD, interrupt BOARD\n";
+           "ctl commands: boards, pci BOARD, pci-requests, eeprom BOARD WORD, interrupt BOARD,\n"
+           "  stats BOARD, fault BOARD dsp-dead|command-hang|clear, event BOARD CODE [WORDS...]\n";
 }
 
 }  // namespace korvo::emulator

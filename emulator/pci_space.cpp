@@ -54,6 +54,11 @@ bool PciSpace::Valid(PciAddress address, uint32_t reg) {
 }
 
 std::optional<uint32_t> PciSpace::Read(PciAddress address, uint32_t reg) {
+    ++hostAccesses_;
+    return Peek(address, reg);
+}
+
+std::optional<uint32_t> PciSpace::Peek(PciAddress address, uint32_t reg) {
     if (!Valid(address, reg)) return std::nullopt;
     std::lock_guard lock(mutex_);
     auto device = devices_.find(address);
@@ -61,6 +66,7 @@ std::optional<uint32_t> PciSpace::Read(PciAddress address, uint32_t reg) {
 }
 
 bool PciSpace::Write(PciAddress address, uint32_t reg, uint32_t value) {
+    ++hostAccesses_;
     if (!Valid(address, reg)) return false;
     std::lock_guard lock(mutex_);
     auto device = devices_.find(address);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -26,10 +27,13 @@ public:
     static PciAddress BridgeOf(unsigned board) { return {2 * board + 2, 0, 0}; }
     static PciAddress DspOf(unsigned board) { return {2 * board + 3, 0, 0}; }
 
-    // `reg` is a 32-bit register index. Empty: no such address on PCI. A slot with
-    // no device reads all ones and ignores writes.
+    // Configuration accesses of the hosts. `reg` is a 32-bit register index. Empty: no
+    // such address on PCI. A slot with no device reads all ones and ignores writes.
     std::optional<uint32_t> Read(PciAddress address, uint32_t reg);
     bool Write(PciAddress address, uint32_t reg, uint32_t value);
+    // A look at a register that no host made, and how many accesses hosts made.
+    std::optional<uint32_t> Peek(PciAddress address, uint32_t reg);
+    uint64_t HostAccesses() const { return hostAccesses_; }
 
 private:
     static constexpr size_t kRegisters = 1024;  // 4 KiB extended configuration space
@@ -40,6 +44,7 @@ private:
 
     std::mutex mutex_;
     std::map<PciAddress, Registers> devices_;
+    std::atomic<uint64_t> hostAccesses_{0};
 };
 
 }  // namespace korvo::emulator
