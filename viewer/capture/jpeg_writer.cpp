@@ -1,0 +1,77 @@
+// JPEG through libjpeg: 24-bit RGB, library defaults, quality 75, baseline.
+//
+// libjpeg's standard error manager ends the process on any error. Ours records the
+// message and jumps back to the compress call instead, so a failed save is a result.
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "output_file.h"
+#include "pixel_rows.h"
+#include "writers.h"
+
+namespace korvo::imaging {
+namespace {
+
+struct ErrorTrap {
+    jpeg_error_mgr manager;  // libjpeg hands back this address, so it comes first
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void Escape(j_common_ptr info) {
+    auto *trap = reinterpret_cast<ErrorTrap *>(info->err);
+    (*info->err->format_message)(info, trap->message);
+    std::longjmp(trap->jump, 1);
+}
+
+// Warnings (corrupt-data notices) only matter to decoders; keep them off stderr.
+void Ignore(j_common_ptr) {}
+
+// The error manager may leave this function by longjmp at any library call, so it holds
+// no object with a destructor: everything it uses is owned by the caller.
+bool Compress(jpeg_compress_struct &info, ErrorTrap &trap, std::FILE *file, const FrameView &frame,
+              std::uint8_t *row) {
+    if (setjmp(trap.jump)) return false;
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = frame.width;
+    info.image_height = frame.height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 75, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    JSAMPROW rows[1] = {row};
+    while (info.next_scanline < info.image_height) {
+        RowToRgb(frame, info.next_scanline, row);
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    return true;
+}
+
+}  // namespace
+
+bool WriteJpeg(const FrameView &frame, const std::filesystem::path &path, std::string &error) {
+    std::vector<std::uint8_t> row(std::size_t(frame.width) * 3);
+    OutputFile file(path, error);
+    if (!file.Stream()) return false;
+
+    ErrorTrap trap{};
+    jpeg_compress_struct info{};
+    info.err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = Escape;
+    trap.manager.output_message = Ignore;
+    const bool compressed = Compress(info, trap, file.Stream(), frame, row.data());
+    jpeg_destroy_compress(&info);
+    if (!compressed) {
+        error = std::string("JPEG: ") + trap.message;
+        return false;
+    }
+    return file.Close();
+}
+
+}  // namespace korvo::imaging

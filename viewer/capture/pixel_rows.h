@@ -1,0 +1,24 @@
+// Reading a frame's rows in the forms the writers store.
+#pragma once
+
+#include <cstdint>
+
+#include "image_writers.h"
+
+namespace korvo::imaging {
+
+int BytesPerPixel(PixelLayout layout);
+
+// Row `y` of the frame, 0 being the top row.
+inline const std::uint8_t *Row(const FrameView &frame, int y) {
+    return frame.pixels + y * frame.stride;
+}
+
+// Row `y` as red, green, blue bytes: `out` takes width x 3 bytes.
+void RowToRgb(const FrameView &frame, int y, std::uint8_t *out);
+
+// Row `y` as one byte per pixel: the pixel's first byte, which is blue for colour
+// pixels and the level itself for grey ones. `out` takes width bytes.
+void RowToGray(const FrameView &frame, int y, std::uint8_t *out);
+
+}  // namespace korvo::imaging
