@@ -60,6 +60,20 @@ TEST_F(SaveFailureTest, UnwritablePlacesFailWithAReason) {
     }
 }
 
+// Every byte is refused: the writers find out while writing or flushing, and leave
+// a device they did not create where it is.
+TEST_F(SaveFailureTest, FullDeviceFailsWithoutRemovingIt) {
+    const std::filesystem::path full = "/dev/full";
+    if (!std::filesystem::is_character_file(full)) GTEST_SKIP() << "no /dev/full";
+    const TestFrame frame(PixelLayout::Bgrx32, 64, 64, Gradient);
+    for (ImageFormat format : kFormats) {
+        std::string error;
+        EXPECT_FALSE(SaveImage(frame.View(), full, format, &error)) << "format " << int(format);
+        EXPECT_NE(error.find(full.string() + ": "), std::string::npos) << error;
+        EXPECT_TRUE(std::filesystem::is_character_file(full));
+    }
+}
+
 TEST_F(SaveFailureTest, BadFramesFailAndWriteNothing) {
     const TestFrame good(PixelLayout::Bgrx32, 16, 8, Gradient);
     const FrameView base = good.View();

@@ -1,9 +1,16 @@
 #include "output_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
 namespace korvo::imaging {
+
+PartialFile::PartialFile(std::filesystem::path path, int fd) : path_(std::move(path)) {
+    struct stat status;
+    kept_ = fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode);
+}
 
 PartialFile::~PartialFile() {
     std::error_code ignored;
@@ -11,11 +18,8 @@ PartialFile::~PartialFile() {
 }
 
 OutputFile::OutputFile(const std::filesystem::path &path, std::string &error)
-    : error_(error), stream_(std::fopen(path.c_str(), "wb")), partial_(path) {
-    if (!stream_) {
-        partial_.Keep();  // nothing of ours is there to remove
-        Fail("cannot create the file");
-    }
+    : error_(error), stream_(std::fopen(path.c_str(), "wb")), partial_(path, stream_ ? fileno(stream_) : -1) {
+    if (!stream_) Fail("cannot create the file");
 }
 
 OutputFile::~OutputFile() {

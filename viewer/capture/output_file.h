@@ -10,10 +10,12 @@
 namespace korvo::imaging {
 
 // Removes `path` on destruction unless Keep() was called: a writer that fails halfway
-// must not leave a truncated image that looks like a saved one.
+// must not leave a truncated image that looks like a saved one. Only a regular file is
+// removed: a device or pipe named as the output (/dev/stdout, say) is not ours to delete.
 class PartialFile {
 public:
-    explicit PartialFile(std::filesystem::path path) : path_(std::move(path)) {}
+    // `fd` is the open file at `path`, or -1 when nothing was opened.
+    PartialFile(std::filesystem::path path, int fd);
     PartialFile(const PartialFile &) = delete;
     PartialFile &operator=(const PartialFile &) = delete;
     ~PartialFile();

@@ -67,7 +67,7 @@ bool WriteTiff(const FrameView &frame, const std::filesystem::path &path, std::s
         error = "TIFF: " + (message.empty() ? std::string("cannot create the file") : message);
         return false;
     }
-    PartialFile partial(path);
+    PartialFile partial(path, TIFFFileno(tiff.get()));
     if (!WriteImage(tiff.get(), frame)) {
         tiff.reset();  // close before the file is removed
         error = "TIFF: " + (message.empty() ? std::string("cannot write the file") : message);
