@@ -148,6 +148,58 @@ typedef struct KvOpenExRecord {
 } KvOpenExRecord;
 KORVO_STATIC_ASSERT(sizeof(KvOpenExRecord) == 64, "KvOpenExRecord is 64 bytes");
 
+/* A source configuration as applications give it and read it back. The offsets, video
+ * standard, signal kind and sampling are kept only for configuration types 1 and 2. */
+typedef struct KvSourceConfig {
+    int32_t configType; /* 1 analog video; other values digital inputs */
+    int32_t xOffset;
+    int32_t yOffset;
+    int32_t width; /* -1: take from the signal */
+    int32_t height;
+    int32_t cameraLinkMode;
+    int32_t pixelClock; /* Hz */
+    int32_t bayerMode;
+    uint16_t cameraControlDirection;
+    uint16_t cameraControlDefault;
+    uint16_t ignoreValidFlags;
+    uint16_t videoStandard;
+    int32_t videoType;
+    uint16_t squarePixel;
+    uint16_t syncOnGreen;
+    uint32_t Flags;
+    uint16_t roiLeft; /* region of interest: stored, never read back */
+    uint16_t roiTop;
+    uint16_t roiRight;
+    uint16_t roiBottom;
+    uint8_t reserved[64]; /* written as zero */
+} KvSourceConfig;
+KORVO_STATIC_ASSERT(sizeof(KvSourceConfig) == 124, "KvSourceConfig is 124 bytes");
+KORVO_STATIC_ASSERT(KORVO_OFFSETOF(KvSourceConfig, cameraControlDirection) == 0x20, "KvSourceConfig layout");
+KORVO_STATIC_ASSERT(KORVO_OFFSETOF(KvSourceConfig, videoType) == 0x28, "KvSourceConfig layout");
+KORVO_STATIC_ASSERT(KORVO_OFFSETOF(KvSourceConfig, Flags) == 0x30, "KvSourceConfig layout");
+KORVO_STATIC_ASSERT(KORVO_OFFSETOF(KvSourceConfig, roiBottom) == 0x3A, "KvSourceConfig layout");
+
+/* The extended form for digital sources; `format` must be KVSOURCECONFIGEX_FORMAT. It makes
+ * configuration type 1 with video standard 2. */
+typedef struct KvSourceConfigEx {
+    uint32_t reserved0;
+    GUID format;
+    uint8_t reserved14[12];
+    int32_t lineTotal; /* samples per line including blanking */
+    uint32_t reserved24;
+    int32_t width;
+    int32_t height;
+    int32_t xOffset;
+    int32_t yOffset;
+    int32_t pixelClock;
+    int32_t videoType;
+    uint32_t Flags;
+} KvSourceConfigEx;
+KORVO_STATIC_ASSERT(sizeof(KvSourceConfigEx) == 0x44, "KvSourceConfigEx is 68 bytes");
+KORVO_STATIC_ASSERT(KORVO_OFFSETOF(KvSourceConfigEx, lineTotal) == 0x20, "KvSourceConfigEx layout");
+KORVO_STATIC_ASSERT(KORVO_OFFSETOF(KvSourceConfigEx, width) == 0x28, "KvSourceConfigEx layout");
+KORVO_STATIC_ASSERT(KORVO_OFFSETOF(KvSourceConfigEx, Flags) == 0x40, "KvSourceConfigEx layout");
+
 /* ---- Named identifiers ------------------------------------------------------------ */
 
 /* Device types */
@@ -160,6 +212,11 @@ KORVO_API extern const GUID KVDEVICE_SYSTEM;
 KORVO_API extern const GUID KVDEVICE_ANY;
 KORVO_API extern const GUID KVDEVICE_WRAP;
 KORVO_API extern const GUID KVDEVICE_BY_PARAMETERS;
+
+/* Source configurations: the format of KvSourceConfigEx, and the identifier that names the
+ * configuration a board currently uses (never stored). */
+KORVO_API extern const GUID KVSOURCECONFIGEX_FORMAT;
+KORVO_API extern const GUID KVSOURCECONFIG_CURRENT;
 
 /* Device handler modules: the one operation the library sends to "kvModFxn". */
 KORVO_API extern const GUID KVMOD_CREATE_DEVICE;
@@ -262,6 +319,23 @@ KORVO_API int kvFreeDeviceMemory(KvHandle memory);
 /* The memory's address in this process, or null. */
 KORVO_API void *kvLockDeviceMemory(KvHandle memory);
 KORVO_API int kvUnlockDeviceMemory(KvHandle memory);
+
+/* ---- Source configurations -------------------------------------------------------- */
+
+KORVO_API int kvCreateSourceConfiguration(const KvSourceConfig *config, GUID *id);
+KORVO_API int kvCreateSourceConfigurationEx(const KvSourceConfigEx *config, GUID *id);
+/* The region of interest reads back as 0; an unknown identifier leaves the record all zero. */
+KORVO_API int kvGetSourceConfiguration(const GUID *id, KvSourceConfig *config);
+KORVO_API int kvDeleteSourceConfiguration(const GUID *id);
+/* Pipe slots 0..3. A parameter block starts with its length in bytes (at most 224). On entry
+ * params[0] holds the capacity of the caller's buffer in bytes. */
+KORVO_API int kvGetSourceConfigurationPipe(const GUID *id, unsigned slot, GUID *pipe, uint32_t *params);
+KORVO_API int kvSetSourceConfigurationPipe(const GUID *id, unsigned slot, const GUID *pipe, const uint32_t *params);
+
+/* Selects a source configuration for an input; returns the source handle of that input, or 0. */
+KORVO_API KvHandle kvSetDeviceInput(KvHandle device, const GUID *config, int source, int input);
+/* Input -1: the board's current input. */
+KORVO_API int kvSetSourceParams(KvHandle device, const GUID *config, int input);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -28,13 +28,22 @@ struct HardwareRecord {
 static_assert(sizeof(HardwareRecord) == 3264);
 static_assert(offsetof(HardwareRecord, modelCode) == 144);
 
+// What SetSourceParams receives: the source configuration to select, the source number (a
+// source table row's input index; the Cedar's channel; -1 for none) and the input index
+// (-1: the board's current input).
+struct SourceSelection {
+    GUID configuration;
+    int32_t source;
+    int32_t input;
+};
+
 struct IBaseDevice : IUnknown {
     virtual HRESULT Open(int32_t boardIndex) = 0;
     virtual HRESULT Close() = 0;
     virtual HRESULT CreatePipe(const GUID &pipe, IUnknown **result) = 0;
     virtual HRESULT Capture(int32_t enable) = 0;
     virtual HRESULT GetDeviceInfo(KvDeviceInfo *info) = 0;
-    virtual HRESULT SetSourceParams(const void *parameters) = 0;
+    virtual HRESULT SetSourceParams(const void *parameters) = 0;  // a SourceSelection
     virtual HRESULT SetInputAdjustment(const GUID &kind, int32_t input, int32_t value) = 0;
     virtual HRESULT GetInputAdjustment(const GUID &kind, int32_t input, int32_t *result) = 0;
 };

@@ -4,18 +4,21 @@
 #include "driver/device_memory.h"
 #include "frame/device_handlers.h"
 #include "frame/handle_manager.h"
+#include "pipeline/source_config_store.h"
 
 namespace korvo {
 namespace {
 
 // Plain pointers: these live from the load to the unload hook, not by static destructors.
 CHandleManager *handleTable;
+SourceConfigStore *sourceConfigs;
 DeviceMemoryManager *deviceMemory;
 DeviceHandlerRegistry *deviceHandlers;
 BoardTable *boardTable;
 
 __attribute__((constructor)) void AttachProcess() {
     handleTable = new CHandleManager;
+    sourceConfigs = new SourceConfigStore;
     deviceMemory = new DeviceMemoryManager;
     deviceMemory->OpenLegacyDevice();
     deviceMemory->LoadBlocks();
@@ -26,6 +29,7 @@ __attribute__((constructor)) void AttachProcess() {
 __attribute__((destructor)) void DetachProcess() {
     delete std::exchange(boardTable, nullptr);
     delete std::exchange(handleTable, nullptr);
+    delete std::exchange(sourceConfigs, nullptr);
     delete std::exchange(deviceMemory, nullptr);
     delete std::exchange(deviceHandlers, nullptr);
 }
@@ -33,6 +37,7 @@ __attribute__((destructor)) void DetachProcess() {
 }  // namespace
 
 CHandleManager &HandleTable() { return *handleTable; }
+SourceConfigStore &SourceConfigs() { return *sourceConfigs; }
 DeviceMemoryManager &DeviceMemory() { return *deviceMemory; }
 DeviceHandlerRegistry &DeviceHandlers() { return *deviceHandlers; }
 BoardTable &Boards() { return *boardTable; }
