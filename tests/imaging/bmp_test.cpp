@@ -28,7 +28,7 @@ class BmpTest : public ImagingTest, public ::testing::WithParamInterface<BmpCase
 
 TEST_P(BmpTest, HeadersPaletteAndRowsReadBack) {
     const BmpCase c = GetParam();
-    const Pattern pattern = c.layout == PixelLayout::Gray8 ? Pattern(GreyGradient) : Pattern(Gradient);
+    const Pattern pattern = IsGrey(c.layout) ? Pattern(GreyGradient) : Pattern(Gradient);
     const TestFrame frame(c.layout, c.width, c.height, pattern);
     const auto path = dir_ / "frame.bmp";
     std::string error;
@@ -85,8 +85,28 @@ INSTANTIATE_TEST_SUITE_P(
                       BmpCase{"OddWidthBgrxToGrayPadded", PixelLayout::Bgrx32, ImageFormat::GrayBmp, 33, 5, 8},
                       BmpCase{"BgrToGray", PixelLayout::Bgr24, ImageFormat::GrayBmp, 30, 4, 8},
                       BmpCase{"GreyFrameAsGray", PixelLayout::Gray8, ImageFormat::GrayBmp, 31, 6, 8},
-                      BmpCase{"GreyFrameAsOwnSizeHasPalette", PixelLayout::Gray8, ImageFormat::Bmp, 32, 3, 8}),
+                      BmpCase{"GreyFrameAsOwnSizeHasPalette", PixelLayout::Gray8, ImageFormat::Bmp, 32, 3, 8},
+                      BmpCase{"Grey10AsOwnSize", PixelLayout::Gray10, ImageFormat::Bmp, 21, 4, 8},
+                      BmpCase{"Grey16AsGray", PixelLayout::Gray16, ImageFormat::GrayBmp, 20, 3, 8}),
     [](const auto &info) { return std::string(info.param.name); });
+
+using WideGreyTest = ImagingTest;
+
+// Wide samples keep their top 8 bits; bits above the sample's width do not wrap it.
+TEST_F(WideGreyTest, TopBitsAreTheLevel) {
+    const std::uint16_t cells[] = {0x0000, 0x0003, 0x0004, 0x0201, 0x03FF, 0x0400, 0xFFFF, 0x8001};
+    const std::uint8_t levels[] = {0, 0, 1, 128, 255, 255, 255, 255};
+    std::vector<std::uint8_t> row;
+    for (std::uint16_t cell : cells) row.insert(row.end(), {std::uint8_t(cell), std::uint8_t(cell >> 8)});
+    const FrameView frame{row.data(), 8, 1, std::ptrdiff_t(row.size()), PixelLayout::Gray10};
+    const auto path = dir_ / "wide.bmp";
+    std::string error;
+    ASSERT_TRUE(SaveImage(frame, path, ImageFormat::GrayBmp, &error)) << error;
+    const std::vector<std::uint8_t> file = ReadBytes(path);
+    ASSERT_EQ(file.size(), 1078u + 8);
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 1078, file.end()),
+              std::vector<std::uint8_t>(std::begin(levels), std::end(levels)));
+}
 
 }  // namespace
 }  // namespace korvo::imaging::test

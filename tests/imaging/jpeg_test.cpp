@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, JpegColourTest,
     ::testing::Values(ColourCase{"Bgrx", PixelLayout::Bgrx32, {kRed, kGreen, kBlue, kWhite}},
                       ColourCase{"Bgr", PixelLayout::Bgr24, {kBlue, kWhite, kRed, kGreen}},
-                      ColourCase{"Grey", PixelLayout::Gray8, {{20, 20, 20}, {90, 90, 90}, {160, 160, 160}, {235, 235, 235}}}),
+                      ColourCase{"Grey", PixelLayout::Gray8, {{20, 20, 20}, {90, 90, 90}, {160, 160, 160}, {235, 235, 235}}},
+                      ColourCase{"Grey16", PixelLayout::Gray16, {{235, 235, 235}, {20, 20, 20}, {90, 90, 90}, {160, 160, 160}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 using JpegFailureTest = ImagingTest;

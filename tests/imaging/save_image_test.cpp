@@ -24,7 +24,7 @@ TEST(FormatForPath, ChoosesByExtensionInAnyCase) {
     for (const Case &c : cases) EXPECT_EQ(FormatForPath(c.path, c.gray), c.format) << c.path << " gray " << c.gray;
 }
 
-TEST(LayoutForFormatCode, PackedEightBitLayoutsOnly) {
+TEST(LayoutForFormatCode, PackedRgbAndGreyLayoutsOnly) {
     struct Case {
         int code;
         std::optional<PixelLayout> layout;
@@ -32,9 +32,11 @@ TEST(LayoutForFormatCode, PackedEightBitLayoutsOnly) {
         {32, PixelLayout::Bgrx32},      {0x20, PixelLayout::Bgrx32}, {0x12345, PixelLayout::Bgrx32},
         {0x18, PixelLayout::Bgr24},     {0x2018, PixelLayout::Bgr24},
         {0x208, PixelLayout::Gray8},    {0x808, PixelLayout::Gray8},
+        {0x20A, PixelLayout::Gray10},   {0x20C, PixelLayout::Gray12},
+        {0x20D, PixelLayout::Gray14},   {0x210, PixelLayout::Gray16},
         {0x0F, std::nullopt},  {0x10, std::nullopt},  {0x10C, std::nullopt}, {0x10F, std::nullopt},
-        {0x110, std::nullopt}, {0x111, std::nullopt}, {0x120, std::nullopt}, {0x20A, std::nullopt},
-        {0x210, std::nullopt}, {0x408, std::nullopt}, {0x1018, std::nullopt}, {0x1130, std::nullopt},
+        {0x110, std::nullopt}, {0x111, std::nullopt}, {0x120, std::nullopt}, {0x408, std::nullopt},
+        {0x1018, std::nullopt}, {0x1118, std::nullopt}, {0x1130, std::nullopt},
     };
     for (const Case &c : cases) EXPECT_EQ(LayoutForFormatCode(c.code), c.layout) << std::hex << c.code;
 }

@@ -19,21 +19,46 @@ Rgb GreyGradient(int x, int y) {
 
 namespace {
 constexpr int kJunk = 7;
-int Size(PixelLayout layout) {
-    return layout == PixelLayout::Bgrx32 ? 4 : layout == PixelLayout::Bgr24 ? 3 : 1;
+
+struct Stored {
+    int bytes;
+    int greyBits;  // 0 for colour
+};
+
+Stored Describe(PixelLayout layout) {
+    switch (layout) {
+    case PixelLayout::Bgrx32: return {4, 0};
+    case PixelLayout::Bgr24: return {3, 0};
+    case PixelLayout::Gray8: return {1, 8};
+    case PixelLayout::Gray10: return {2, 10};
+    case PixelLayout::Gray12: return {2, 12};
+    case PixelLayout::Gray14: return {2, 14};
+    case PixelLayout::Gray16: return {2, 16};
+    }
+    return {0, 0};
 }
 }  // namespace
 
+bool IsGrey(PixelLayout layout) { return Describe(layout).greyBits != 0; }
+
 TestFrame::TestFrame(PixelLayout layout, int width, int height, const Pattern &pattern)
     : layout_(layout), width_(width), height_(height),
-      stride_(std::ptrdiff_t{width} * Size(layout) + kJunk),
+      stride_(std::ptrdiff_t{width} * Describe(layout).bytes + kJunk),
       bytes_(stride_ * height, 0xA5) {
+    const Stored stored = Describe(layout);
     for (int y = 0; y < height; ++y) {
         std::uint8_t *p = bytes_.data() + y * stride_;
-        for (int x = 0; x < width; ++x, p += Size(layout)) {
+        for (int x = 0; x < width; ++x, p += stored.bytes) {
             const Rgb c = pattern(x, y);
+            if (stored.greyBits > 8) {
+                const int low = stored.greyBits - 8;
+                const unsigned sample = c.b << low | ((x + y) & ((1u << low) - 1));
+                p[0] = sample & 0xFF;
+                p[1] = sample >> 8;
+                continue;
+            }
             p[0] = c.b;
-            if (layout == PixelLayout::Gray8) continue;
+            if (stored.greyBits) continue;
             p[1] = c.g;
             p[2] = c.r;
             if (layout == PixelLayout::Bgrx32) p[3] = 0x5A;

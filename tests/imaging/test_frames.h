@@ -25,8 +25,11 @@ Rgb Gradient(int x, int y);
 // The same for grey frames: red, green and blue equal.
 Rgb GreyGradient(int x, int y);
 
+bool IsGrey(PixelLayout layout);
+
 // Pixels in memory in `layout`, each row followed by a few bytes of junk, so a writer
-// that ignores the stride reads them. Grey frames store the pattern's blue.
+// that ignores the stride reads them. Grey frames store the pattern's blue; samples
+// wider than 8 bits hold it in their top 8 bits, over low bits that must not matter.
 class TestFrame {
 public:
     TestFrame(PixelLayout layout, int width, int height, const Pattern &pattern);

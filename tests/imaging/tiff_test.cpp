@@ -30,7 +30,7 @@ T Field(TIFF *tiff, ttag_t tag) {
 
 TEST_P(TiffTest, TagsAndPixelsReadBack) {
     const TiffCase c = GetParam();
-    const Pattern pattern = c.layout == PixelLayout::Gray8 ? Pattern(GreyGradient) : Pattern(Gradient);
+    const Pattern pattern = IsGrey(c.layout) ? Pattern(GreyGradient) : Pattern(Gradient);
     const TestFrame frame(c.layout, c.width, c.height, pattern);
     const auto path = dir_ / "frame.tif";
     std::string error;
@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, TiffTest,
                          ::testing::Values(TiffCase{"Bgrx", PixelLayout::Bgrx32, 33, 5},
                                            TiffCase{"Bgr", PixelLayout::Bgr24, 17, 9},
                                            TiffCase{"Grey", PixelLayout::Gray8, 29, 7},
+                                           TiffCase{"Grey12", PixelLayout::Gray12, 19, 6},
+                                           TiffCase{"Grey14", PixelLayout::Gray14, 18, 5},
                                            TiffCase{"ManyStrips", PixelLayout::Bgrx32, 300, 100}),
                          [](const auto &info) { return std::string(info.param.name); });
 

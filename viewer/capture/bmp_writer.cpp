@@ -73,10 +73,11 @@ bool WriteBitmap(const FrameView &frame, const std::filesystem::path &path, int 
 
 }  // namespace
 
-// A grey frame has no colour bitmap of its own pixel size: 8 bits without a palette is
-// not a valid bitmap, so it is stored as the 8-bit grey one.
+// A grey frame is stored as the 8-bit grey bitmap: 8 bits without a palette is not a
+// valid bitmap, and wider grey samples have no bitmap form.
 bool WriteBmp(const FrameView &frame, const std::filesystem::path &path, std::string &error) {
-    return WriteBitmap(frame, path, BytesPerPixel(frame.layout) * 8, error);
+    const int bitCount = GreyBits(frame.layout) ? 8 : BytesPerPixel(frame.layout) * 8;
+    return WriteBitmap(frame, path, bitCount, error);
 }
 
 bool WriteGrayBmp(const FrameView &frame, const std::filesystem::path &path, std::string &error) {

@@ -28,10 +28,13 @@ std::optional<PixelLayout> LayoutForFormatCode(int formatCode) {
     case 0x208:
     case 0x808:
         return PixelLayout::Gray8;
+    case 0x20A: return PixelLayout::Gray10;
+    case 0x20C: return PixelLayout::Gray12;
+    case 0x20D: return PixelLayout::Gray14;
+    case 0x210: return PixelLayout::Gray16;
     case 0x0F: case 0x10:                            // 15- and 16-bit RGB
     case 0x10C: case 0x10F: case 0x110: case 0x111:  // YUV
     case 0x120: case 0x1118: case 0x1130:
-    case 0x20A: case 0x20C: case 0x20D: case 0x210:  // grey wider than 8 bits
     case 0x408:                                      // byte stream
     case 0x1018:                                     // planar RGB
         return std::nullopt;

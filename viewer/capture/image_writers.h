@@ -14,6 +14,12 @@ enum class PixelLayout {
     Bgrx32,  // 4 bytes: blue, green, red, unused
     Bgr24,   // 3 bytes: blue, green, red
     Gray8,   // 1 byte of grey level
+    // Grey samples of 10 to 16 bits, right-aligned in little-endian 16-bit cells. They
+    // are saved by their top 8 bits: every format here stores 8 bits per sample.
+    Gray10,
+    Gray12,
+    Gray14,
+    Gray16,
 };
 
 // A frame in memory, top row first. The stride is the distance in bytes from one row
@@ -39,7 +45,7 @@ enum class ImageFormat {
 std::optional<ImageFormat> FormatForPath(const std::filesystem::path &path, bool gray);
 
 // The layout of a memory destination's format code, or nothing when the code's pixels
-// are not one of the layouts above (planar, YUV, samples wider than 8 bits, byte streams).
+// are not one of the layouts above (planar, YUV, 15/16-bit RGB, byte streams).
 std::optional<PixelLayout> LayoutForFormatCode(int formatCode);
 
 // Writes the frame to `path`, replacing any file there. On failure returns false, says
