@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 // One open Alder board for all benchmarks of this program.
 struct OpenBoard {
-    korvo::test::EmulatorProcess emulator{{"--boards", "alder:1"}};
+    korvo::test::RunningEmulator emulator{{"--boards", "alder:1"}};
     KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
     korvo::IDM642Debug *board = nullptr;
     OpenBoard() {
@@ -106,7 +106,7 @@ void BM_EventToHandler(benchmark::State &state) {
     for (auto _ : state) {
         handler.ranAt = 0;
         auto posted = Clock::now();
-        if (!PostEvent(Board().emulator.RuntimeDirectory())) return state.SkipWithError("post failed");
+        if (!PostEvent(Board().emulator.RuntimeDir())) return state.SkipWithError("post failed");
         while (handler.ranAt == 0) std::this_thread::yield();
         samples.push_back(double(handler.ranAt - posted.time_since_epoch().count()) * 1e-3);
     }

@@ -23,7 +23,7 @@ void BM_Memcpy4MiB(benchmark::State &state) {
 BENCHMARK(BM_Memcpy4MiB);
 
 void BM_WindowReadMemory4MiB(benchmark::State &state) {
-    korvo::test::EmulatorProcess emulator({"--boards", "alder:2"});
+    korvo::test::RunningEmulator emulator({"--boards", "alder:2"});
     korvo::ComPtr<korvo::IKernelInterface2> channel;
     if (korvo::Failed(korvo::CreateKernelInterface(korvo::IID_IKernelInterface2, channel.put_void())) ||
         korvo::Failed(channel->Open(0))) {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <signal.h>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 namespace {
 
 struct BadCommandLine {
@@ -102,4 +102,4 @@ TEST(CommandLine, DaemonDetachesOnceReady) {
 }
 
 }  // namespace
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 namespace {
 
 TEST(Ctl, BoardsListsNumberKindAndVariantInOrder) {
@@ -58,4 +58,4 @@ TEST(Ctl, NoEmulatorRunningIsAnError) {
 }
 
 }  // namespace
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

@@ -11,7 +11,7 @@
 #include <array>
 #include <stdexcept>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 namespace {
 
 using ControlBuffer = std::array<char, CMSG_SPACE(sizeof(int) * wire::kMaxDescriptors)>;
@@ -117,4 +117,4 @@ bool DeviceClient::ClosedByPeer() {
     return poll(&stream, 1, 5000) == 1 && recv(socket_, &byte, 1, 0) == 0;
 }
 
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 
 struct ClientReply {
     uint32_t error;
@@ -55,4 +55,4 @@ private:
     std::vector<int> fds_;
 };
 
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 namespace {
 
 using namespace wire;
@@ -105,4 +105,4 @@ TEST(DspBoot, AfterShutdownTheProgramAnswersNoMore) {
 }
 
 }  // namespace
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

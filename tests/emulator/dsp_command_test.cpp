@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 namespace {
 
 using namespace wire;
@@ -180,4 +180,4 @@ TEST(DspCommand, EveryCommandIsTracedWhereTheSharedWordPoints) {
 }
 
 }  // namespace
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 namespace {
 
 using namespace wire;
@@ -112,4 +112,4 @@ TEST(DspEvent, ControlCommandsCheckTheirArguments) {
 }
 
 }  // namespace
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

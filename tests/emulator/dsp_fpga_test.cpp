@@ -14,7 +14,7 @@
 
 #include <numeric>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 namespace {
 
 using namespace wire;
@@ -132,4 +132,4 @@ TEST(DspFpga, ImagesInLockedUserPagesAreRead) {
 }
 
 }  // namespace
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 
 using namespace wire;
 
@@ -184,4 +184,4 @@ std::map<std::string, uint64_t> ReadStats(const RunningEmulator &emulator, unsig
     return stats;
 }
 
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

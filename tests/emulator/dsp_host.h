@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 
 // The test's own DSP program: just what the board checks. A defect spoils one part.
 enum class ProgramDefect { kNone, kMagic, kTextChecksum, kCanary, kBss };
@@ -72,4 +72,4 @@ private:
 // `ctl stats BOARD` as numbers by key.
 std::map<std::string, uint64_t> ReadStats(const RunningEmulator &emulator, unsigned board);
 
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 namespace {
 
 using namespace wire;
@@ -94,4 +94,4 @@ TEST(Eeprom, RequestPathOfThe32BitDriver) {
 }
 
 }  // namespace
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

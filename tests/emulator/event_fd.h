@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 
 class EventFd {
 public:
@@ -30,4 +30,4 @@ private:
     int fd_;
 };
 
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 namespace {
 
 using namespace wire;
@@ -84,4 +84,4 @@ TEST(Event, The32BitDriverTakesTheShortRecord) {
 }
 
 }  // namespace
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

@@ -13,7 +13,7 @@
 #include <atomic>
 #include <stdexcept>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 
 using namespace wire;
 
@@ -72,4 +72,4 @@ bool WriteEepromWord(RegisterAccess &registers, uint32_t word, uint16_t value, u
     return WaitForDone(registers);
 }
 
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

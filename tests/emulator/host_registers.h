@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 
 class RegisterAccess {
 public:
@@ -44,4 +44,4 @@ std::optional<uint16_t> ReadEepromWord(RegisterAccess &registers, uint32_t word)
 // False when the board never finishes a step.
 bool WriteEepromWord(RegisterAccess &registers, uint32_t word, uint16_t value, uint32_t pattern);
 
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 namespace {
 
 using namespace wire;
@@ -79,4 +79,4 @@ TEST(LegacyDevice, ReleaseAcceptsOnlyABlockView) {
 }
 
 }  // namespace
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

@@ -10,7 +10,7 @@
 
 #include <numeric>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 namespace {
 
 using namespace wire;
@@ -160,4 +160,4 @@ TEST(Memory, OlderDriverBuildsLackBufferCountAndMapping) {
 }
 
 }  // namespace
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

@@ -9,7 +9,7 @@
 #include <set>
 #include <sys/mman.h>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 namespace {
 
 using namespace wire;
@@ -111,4 +111,4 @@ TEST(PageLock, LocksBelongToTheirConnection) {
 }
 
 }  // namespace
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 namespace {
 
 constexpr uid_t kNobody = 65534;
@@ -45,4 +45,4 @@ TEST(Peer, AnotherUserIsHungUpOn) {
 }
 
 }  // namespace
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korvo::emulator::testing {
+namespace korvo::test {
 namespace {
 
 using namespace wire;
@@ -145,4 +145,4 @@ TEST(RequestErrors, MalformedFramesEndOnlyTheirConnection) {
 }
 
 }  // namespace
-}  // namespace korvo::emulator::testing
+}  // namespace korvo::test

@@ -34,7 +34,7 @@ public:
 class NoBoards : public ::testing::Test {
 protected:
     void SetUp() override { setenv("KORVO_RUNTIME_DIR", empty.Path().c_str(), 1); }
-    korvo::test::ScratchDirectory empty;
+    korvo::test::TempDir empty;
 };
 
 TEST_F(NoBoards, HandlesAreIssuedInOrderFromTheFirst) {

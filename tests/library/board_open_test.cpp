@@ -23,12 +23,12 @@
 
 namespace {
 
-using korvo::test::EmulatorProcess;
-using korvo::test::ScratchDirectory;
+using korvo::test::RunningEmulator;
+using korvo::test::TempDir;
 
-std::map<std::string, long> Stats(const EmulatorProcess &emulator, int board) {
+std::map<std::string, long> Stats(const RunningEmulator &emulator, int board) {
     std::map<std::string, long> stats;
-    std::istringstream lines(emulator.Control({"stats", std::to_string(board)}));
+    std::istringstream lines(emulator.Ctl({"stats", std::to_string(board)}).out);
     std::string line;
     while (std::getline(lines, line)) {
         auto equals = line.find('=');
@@ -51,7 +51,7 @@ protected:
     }
     bool HomeHas(const std::string &name) const { return std::filesystem::exists(home.Path() + "/" + name); }
 
-    ScratchDirectory home;
+    TempDir home;
     std::string debugFile;
 };
 
@@ -64,7 +64,7 @@ struct ModelCase {
 };
 
 TEST_F(BoardTest, EveryModelAndVariantOpensAndCloses) {
-    EmulatorProcess emulator({"--boards", "alder:1,alder:2,alder:3,alder:4,birch:2,birch:3,birch:4,birch:5,"
+    RunningEmulator emulator({"--boards", "alder:1,alder:2,alder:3,alder:4,birch:2,birch:3,birch:4,birch:5,"
                                           "birchhd:1,birchhd:2,birchhd:3,birchhd:4,cedar:1"});
     const ModelCase cases[] = {
         {&KVDEVICE_ALDER, 0, 0, 0, "kvfile.dump.Alder"},    {&KVDEVICE_ALDER, 1, 1, 1, "kvfile.dump.Alder"},
@@ -96,7 +96,7 @@ TEST_F(BoardTest, EveryModelAndVariantOpensAndCloses) {
 }
 
 TEST_F(BoardTest, ASecondProcessJoinsTheRunningBoard) {
-    EmulatorProcess emulator({"--boards", "alder:2"});
+    RunningEmulator emulator({"--boards", "alder:2"});
     KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
     ASSERT_NE(device, 0u);
     pid_t other = fork();
@@ -119,7 +119,7 @@ TEST_F(BoardTest, ASecondProcessJoinsTheRunningBoard) {
 }
 
 TEST_F(BoardTest, TwoProcessesOpeningAtOnceInitialiseTheBoardOnce) {
-    EmulatorProcess emulator({"--boards", "cedar:1"});
+    RunningEmulator emulator({"--boards", "cedar:1"});
     int go[2];
     ASSERT_EQ(pipe(go), 0);
     std::vector<pid_t> children;
@@ -145,7 +145,7 @@ TEST_F(BoardTest, TwoProcessesOpeningAtOnceInitialiseTheBoardOnce) {
 }
 
 TEST_F(BoardTest, AProcessKilledWhileOpenDoesNotBlockOthers) {
-    EmulatorProcess emulator({"--boards", "alder:2"});
+    RunningEmulator emulator({"--boards", "alder:2"});
     pid_t victim = fork();
     if (victim == 0) {
         KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
@@ -167,8 +167,8 @@ TEST_F(BoardTest, AProcessKilledWhileOpenDoesNotBlockOthers) {
 }
 
 TEST_F(BoardTest, ADspThatNeverStartsFailsTheOpen) {
-    EmulatorProcess emulator({"--boards", "alder:2"});
-    emulator.Control({"fault", "0", "dsp-dead"});
+    RunningEmulator emulator({"--boards", "alder:2"});
+    emulator.Ctl({"fault", "0", "dsp-dead"});
     int on = 1;
     kvEnableDebugPrint(&on, nullptr);
     auto start = std::chrono::steady_clock::now();
@@ -179,24 +179,24 @@ TEST_F(BoardTest, ADspThatNeverStartsFailsTheOpen) {
     EXPECT_NE(DebugText().find("Check DSP status\n"), std::string::npos);
     EXPECT_EQ(Stats(emulator, 0)["running"], 0);
     // Once the board works again it opens.
-    emulator.Control({"fault", "0", "clear"});
+    emulator.Ctl({"fault", "0", "clear"});
     KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
     ASSERT_NE(device, 0u);
     kvCloseDevice(device);
 }
 
 TEST_F(BoardTest, AHangingCommandTimesOutAndTheNextOneGoesThrough) {
-    EmulatorProcess emulator({"--boards", "alder:2"});
+    RunningEmulator emulator({"--boards", "alder:2"});
     KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
     ASSERT_NE(device, 0u);
-    emulator.Control({"fault", "0", "command-hang"});
+    emulator.Ctl({"fault", "0", "command-hang"});
     int on = 1;
     kvEnableDebugPrint(&on, nullptr);
     uint32_t status = 0;
     EXPECT_EQ(kvGetVideoStatus(device, &status), -1);
     kvEnableDebugPrint(nullptr, nullptr);
     EXPECT_NE(DebugText().find("Command timeout cmd "), std::string::npos);
-    emulator.Control({"fault", "0", "clear"});
+    emulator.Ctl({"fault", "0", "clear"});
     EXPECT_EQ(kvGetVideoStatus(device, &status), 0);
     EXPECT_EQ(kvCloseDevice(device), 0);
 }
@@ -223,7 +223,7 @@ public:
 };
 
 TEST_F(BoardTest, PostedEventsReachTheirHandler) {
-    EmulatorProcess emulator({"--boards", "birchhd:1"});
+    RunningEmulator emulator({"--boards", "birchhd:1"});
     KvHandle device = kvOpenDevice(&KVDEVICE_BIRCHHD, 0);
     ASSERT_NE(device, 0u);
     korvo::IDM642Debug *board = nullptr;
@@ -233,7 +233,7 @@ TEST_F(BoardTest, PostedEventsReachTheirHandler) {
     ASSERT_EQ(board->RegisterCallbackHandler(1000, &handler), KV_S_OK);
     EXPECT_EQ(board->RegisterCallbackHandler(1000, &handler), KV_E_FAIL);
 
-    emulator.Control({"event", "0", "1000", "7", "0x20", "9"});
+    emulator.Ctl({"event", "0", "1000", "7", "0x20", "9"});
     for (int i = 0; i < 500 && handler.calls == 0; ++i) usleep(10 * 1000);
     ASSERT_EQ(handler.calls, 1);
     EXPECT_EQ(handler.words[0], 7u);
@@ -249,7 +249,7 @@ TEST_F(BoardTest, PostedEventsReachTheirHandler) {
 }
 
 TEST_F(BoardTest, TheClockIsSetOnTheFirstPassOfTheServiceThread) {
-    EmulatorProcess emulator({"--boards", "alder:1"});
+    RunningEmulator emulator({"--boards", "alder:1"});
     KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
     ASSERT_NE(device, 0u);
     long setTime = 0;
@@ -262,7 +262,7 @@ TEST_F(BoardTest, TheClockIsSetOnTheFirstPassOfTheServiceThread) {
 }
 
 TEST_F(BoardTest, DebugFileExportsWriteTheTrace) {
-    EmulatorProcess emulator({"--boards", "cedar:1"});
+    RunningEmulator emulator({"--boards", "cedar:1"});
     KvHandle device = kvOpenDevice(&KVDEVICE_CEDAR, 0);
     ASSERT_NE(device, 0u);
     for (int i = 0; i < 5; ++i) kvCapture(device, i % 2);

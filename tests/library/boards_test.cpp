@@ -13,7 +13,7 @@
 
 namespace {
 
-using korvo::test::EmulatorProcess;
+using korvo::test::RunningEmulator;
 
 std::vector<KvDeviceRecord> EnumerateAll() {
     std::vector<KvDeviceRecord> records;
@@ -24,7 +24,7 @@ std::vector<KvDeviceRecord> EnumerateAll() {
 }
 
 TEST(Boards, EnumerationCountsTheBoardsOfEachModel) {
-    EmulatorProcess emulator({"--boards", "alder:2,alder:4,cedar:1,birch:5,birchhd:3"});
+    RunningEmulator emulator({"--boards", "alder:2,alder:4,cedar:1,birch:5,birchhd:3"});
     auto records = EnumerateAll();
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0].boardCount, 2u);  // Alder
@@ -43,7 +43,7 @@ struct Expected {
 };
 
 TEST(Boards, HardwareInfoComesFromEachBoardsEeprom) {
-    EmulatorProcess emulator({"--boards", "alder:2,alder:4,cedar:1,birch:5,birchhd:3", "--eeprom", "3:15=0x1234",
+    RunningEmulator emulator({"--boards", "alder:2,alder:4,cedar:1,birch:5,birchhd:3", "--eeprom", "3:15=0x1234",
                               "--eeprom", "3:16=0xABCD", "--eeprom", "3:18=7"});
     const Expected boards[] = {
         {&KVDEVICE_ALDER, 0, 1, 2, u"Alder", 0},   {&KVDEVICE_ALDER, 1, 1, 4, u"Alder", 1},
@@ -58,10 +58,10 @@ TEST(Boards, HardwareInfoComesFromEachBoardsEeprom) {
         EXPECT_EQ(info.modelCode, board.modelCode);
         EXPECT_EQ(info.boardVariant, board.variant);
         EXPECT_EQ(std::u16string(info.modelName), board.name);
-        std::string word = emulator.Control({"eeprom", std::to_string(board.boardNumber), "15"});
+        std::string word = emulator.Ctl({"eeprom", std::to_string(board.boardNumber), "15"}).out;
         uint32_t low = std::stoul(word, nullptr, 0);
-        uint32_t high = std::stoul(emulator.Control({"eeprom", std::to_string(board.boardNumber), "16"}), nullptr, 0);
-        uint32_t revision = std::stoul(emulator.Control({"eeprom", std::to_string(board.boardNumber), "18"}), nullptr, 0);
+        uint32_t high = std::stoul(emulator.Ctl({"eeprom", std::to_string(board.boardNumber), "16"}).out, nullptr, 0);
+        uint32_t revision = std::stoul(emulator.Ctl({"eeprom", std::to_string(board.boardNumber), "18"}).out, nullptr, 0);
         EXPECT_EQ(info.serialNumber, low | high << 16);
         EXPECT_EQ(info.revision, revision);
     }
@@ -74,7 +74,7 @@ TEST(Boards, HardwareInfoComesFromEachBoardsEeprom) {
 }
 
 TEST(Boards, ABoardWithoutModelCodeCountsForNoModelButIsNumberedForAll) {
-    EmulatorProcess emulator({"--boards", "alder:2,birch:5,cedar:1", "--eeprom", "1:5=0"});
+    RunningEmulator emulator({"--boards", "alder:2,birch:5,cedar:1", "--eeprom", "1:5=0"});
     auto records = EnumerateAll();
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0].boardCount, 1u);
@@ -94,14 +94,14 @@ TEST(Boards, ABoardWithoutModelCodeCountsForNoModelButIsNumberedForAll) {
 }
 
 TEST(Boards, AnyPicksTheFirstModelWithABoard) {
-    EmulatorProcess emulator({"--boards", "cedar:1,birchhd:3"});
+    RunningEmulator emulator({"--boards", "cedar:1,birchhd:3"});
     KvHardwareInfo info{};
     ASSERT_EQ(kvQueryHardwareInfo(&KVDEVICE_ANY, 0, &info), 0);
     EXPECT_EQ(std::u16string(info.modelName), u"Cedar");
 }
 
 TEST(Boards, ABoardThatIsNotThereDoesNotOpen) {
-    EmulatorProcess emulator({"--boards", "alder:2,cedar:1"});
+    RunningEmulator emulator({"--boards", "alder:2,cedar:1"});
     EXPECT_EQ(kvOpenDevice(&KVDEVICE_ALDER, 1), 0u);
     EXPECT_EQ(kvOpenDevice(&KVDEVICE_BIRCH, 0), 0u);
     KvHandle any = kvOpenDevice(&KVDEVICE_ANY, 0);
@@ -114,7 +114,7 @@ TEST(Boards, ABoardThatIsNotThereDoesNotOpen) {
 }
 
 TEST(Boards, SeveralProcessesUseOneEmulatorAtOnce) {
-    EmulatorProcess emulator({"--boards", "alder:2,birch:5,cedar:1"});
+    RunningEmulator emulator({"--boards", "alder:2,birch:5,cedar:1"});
     constexpr int kProcesses = 4;
     std::vector<pid_t> children;
     for (int i = 0; i < kProcesses; ++i) {

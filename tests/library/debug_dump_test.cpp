@@ -131,7 +131,7 @@ protected:
         return lines.size() > 5 ? std::vector<std::string>(lines.begin() + 5, lines.end()) : std::vector<std::string>{};
     }
 
-    test::ScratchDirectory directory;
+    test::TempDir directory;
     std::string path = directory.Path() + "/kvfile.dump.Alder";
 };
 
@@ -272,7 +272,7 @@ TEST_F(DebugDump, FindsTheControlStructureWhenTheProgramCannotSay) {
 }
 
 TEST_F(DebugDump, WithoutATraceNoFileIsWritten) {
-    test::ScratchDirectory logs;
+    test::TempDir logs;
     const std::string log = logs.Path() + "/debug.txt";
     setenv("KORVO_DEBUG_FILE", log.c_str(), 1);
     kvEnableDebugPrint(reinterpret_cast<void *>(1), nullptr);
@@ -402,7 +402,7 @@ TEST(DumpPath, TheSuffixMustFitWithTheTerminator) {
 }
 
 TEST(DebugFileExports, ADeviceThatIsNotABoardWritesNothing) {
-    test::ScratchDirectory directory;
+    test::TempDir directory;
     const std::string path = directory.Path() + "/kvfile.dump";
     KvHandle system = kvOpenDevice(&KVDEVICE_SYSTEM, 0);
     ASSERT_NE(system, 0u);

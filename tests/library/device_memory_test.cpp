@@ -15,7 +15,7 @@
 namespace {
 
 using namespace korvo;
-using korvo::test::EmulatorProcess;
+using korvo::test::RunningEmulator;
 
 constexpr uint32_t kMiB = 0x100000;
 
@@ -239,7 +239,7 @@ TEST(DeviceMemoryExports, RefuseHandlesThatAreNotMemory) {
 class DeviceMemoryOnDriver : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(DeviceMemoryOnDriver, BlocksComeFromTheDriverAndAreMappedMemory) {
-    EmulatorProcess emulator({"--boards", "alder:1", "--driver", GetParam()});
+    RunningEmulator emulator({"--boards", "alder:1", "--driver", GetParam()});
     DeviceMemoryManager memory;
     memory.LoadBlocks();
     memory.LoadBlocks();  // once loaded, nothing is added again
@@ -280,7 +280,7 @@ TEST_P(DeviceMemoryOnDriver, BlocksComeFromTheDriverAndAreMappedMemory) {
 }
 
 TEST_P(DeviceMemoryOnDriver, FreedBlocksFromDifferentMappingsDoNotMerge) {
-    EmulatorProcess emulator({"--boards", "alder:1", "--driver", GetParam()});
+    RunningEmulator emulator({"--boards", "alder:1", "--driver", GetParam()});
     DeviceMemoryManager memory;
     memory.LoadBlocks();
     KvHandle first = memory.Allocate(0x400000), second = memory.Allocate(0x400000);
@@ -300,7 +300,7 @@ TEST_P(DeviceMemoryOnDriver, ExportsRetryLoadingOnceTheDriverIsThere) {
     static const char *driver;
     driver = GetParam();
     EXPECT_TRUE(test::RunInChild([] {
-        EmulatorProcess emulator({"--boards", "alder:1", "--driver", driver});
+        RunningEmulator emulator({"--boards", "alder:1", "--driver", driver});
         const size_t before = DeviceMemory().Blocks().size();
         EXPECT_EQ(kvAllocateDeviceMemory(1, 0x1000), 0u);  // refused before anything is loaded
         EXPECT_EQ(DeviceMemory().Blocks().size(), before);

@@ -19,7 +19,7 @@ class GlobalReferences : public ::testing::Test {
 protected:
     // A machine of its own, so that the names meet nobody else's.
     void SetUp() override { setenv("KORVO_RUNTIME_DIR", machine.Path().c_str(), 1); }
-    korvo::test::ScratchDirectory machine;
+    korvo::test::TempDir machine;
     const std::string name = "DM642 " + std::to_string(getpid());
 };
 

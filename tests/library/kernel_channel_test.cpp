@@ -21,7 +21,7 @@
 namespace {
 
 using namespace korvo;
-using korvo::test::EmulatorProcess;
+using korvo::test::RunningEmulator;
 
 ComPtr<IKernelInterface2> OpenChannel(uint32_t board = 0) {
     ComPtr<IKernelInterface2> channel;
@@ -38,12 +38,12 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
     return bytes;
 }
 
-uint32_t ControlNumber(const EmulatorProcess &emulator, const std::vector<std::string> &arguments) {
-    return uint32_t(std::stoul(emulator.Control(arguments), nullptr, 0));
+uint32_t ControlNumber(const RunningEmulator &emulator, const std::vector<std::string> &arguments) {
+    return uint32_t(std::stoul(emulator.Ctl(arguments).out, nullptr, 0));
 }
 
 TEST(KernelChannel, FactoryFindsNoDriverWithoutBoards) {
-    test::ScratchDirectory empty;
+    test::TempDir empty;
     setenv("KORVO_RUNTIME_DIR", empty.Path().c_str(), 1);
     ComPtr<IKernelInterface2> channel;
     EXPECT_EQ(CreateKernelInterface(IID_IKernelInterface2, channel.put_void()), E_FAIL);
@@ -51,7 +51,7 @@ TEST(KernelChannel, FactoryFindsNoDriverWithoutBoards) {
 }
 
 TEST(KernelChannel, WindowTransfersCrossPagesAndReachOtherProcesses) {
-    EmulatorProcess emulator({"--boards", "alder:2"});
+    RunningEmulator emulator({"--boards", "alder:2"});
     auto writer = OpenChannel();
     auto reader = OpenChannel();
     ASSERT_TRUE(writer && reader);
@@ -71,7 +71,7 @@ TEST(KernelChannel, WindowTransfersCrossPagesAndReachOtherProcesses) {
 }
 
 TEST(KernelChannel, RegistersOutsideTheWindowAreRefused) {
-    EmulatorProcess emulator({"--boards", "alder:2"});
+    RunningEmulator emulator({"--boards", "alder:2"});
     auto channel = OpenChannel();
     uint32_t value = 0;
     EXPECT_EQ(channel->ReadRegister(0x01000000, &value), E_FAIL);
@@ -81,7 +81,7 @@ TEST(KernelChannel, RegistersOutsideTheWindowAreRefused) {
 }
 
 TEST(KernelChannel, RequestPathOfThe32BitDriver) {
-    EmulatorProcess emulator({"--boards", "alder:2", "--driver", "32", "--no-map"});
+    RunningEmulator emulator({"--boards", "alder:2", "--driver", "32", "--no-map"});
     auto channel = OpenChannel();
     ASSERT_TRUE(channel);
     EXPECT_NE(dynamic_cast<CDM642Drv *>(static_cast<IKernelInterface2 *>(channel.get())), nullptr);
@@ -125,7 +125,7 @@ TEST(KernelChannel, CommonBuffersOfThe32BitDriverAreSortedAndMerged) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.buffers);
-        EmulatorProcess emulator({"--boards", "alder:2", "--driver", "32", "--common-buffers", c.buffers});
+        RunningEmulator emulator({"--boards", "alder:2", "--driver", "32", "--common-buffers", c.buffers});
         auto channel = OpenChannel();
         std::vector<uint32_t> physical(c.capacity), length(c.capacity);
         std::vector<void *> user(c.capacity);
@@ -141,7 +141,7 @@ TEST(KernelChannel, CommonBuffersOfThe32BitDriverAreSortedAndMerged) {
 }
 
 TEST(KernelChannel, AnOlderDriverGivesItsOneBuffer) {
-    EmulatorProcess emulator({"--boards", "alder:2", "--driver", "32", "--no-buffer-count", "--common-buffers",
+    RunningEmulator emulator({"--boards", "alder:2", "--driver", "32", "--no-buffer-count", "--common-buffers",
                               "0x1000000:0x10000,0x2000000:0x10000"});
     auto channel = OpenChannel();
     uint32_t physical[4], length[4], count = 4;
@@ -156,7 +156,7 @@ TEST(KernelChannel, AnOlderDriverGivesItsOneBuffer) {
 }
 
 TEST(KernelChannel, The64BitDriverHasOneMappedCommonBuffer) {
-    EmulatorProcess emulator({"--boards", "alder:2,cedar:1"});
+    RunningEmulator emulator({"--boards", "alder:2,cedar:1"});
     auto first = OpenChannel(0);
     auto second = OpenChannel(1);
     uint32_t physical[2], length[2], count = 2;
@@ -172,7 +172,7 @@ TEST(KernelChannel, The64BitDriverHasOneMappedCommonBuffer) {
 }
 
 TEST(KernelChannel, LockedPagesBecomeBusAddresses) {
-    EmulatorProcess emulator({"--boards", "alder:2"});
+    RunningEmulator emulator({"--boards", "alder:2"});
     auto channel = OpenChannel();
     const size_t pageSize = 4096;
     void *region = mmap(nullptr, 8 * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -203,20 +203,20 @@ TEST(KernelChannel, LockedPagesBecomeBusAddresses) {
 }
 
 TEST(KernelChannel, InterruptEventIsSignalledByTheBoard) {
-    EmulatorProcess emulator({"--boards", "alder:2"});
+    RunningEmulator emulator({"--boards", "alder:2"});
     auto channel = OpenChannel();
     platform::Event interrupt(platform::Event::Mode::AutoReset, false);
     ASSERT_EQ(channel->SetInterruptEvent(interrupt.fd(), 1), S_OK);
     EXPECT_EQ(interrupt.Wait(0), platform::WaitResult::Timeout);
-    emulator.Control({"interrupt", "0"});
+    emulator.Ctl({"interrupt", "0"});
     EXPECT_EQ(interrupt.Wait(5000), platform::WaitResult::Signaled);
     ASSERT_EQ(channel->SetInterruptEvent(interrupt.fd(), 0), S_OK);
-    emulator.Control({"interrupt", "0"});
+    emulator.Ctl({"interrupt", "0"});
     EXPECT_EQ(interrupt.Wait(100), platform::WaitResult::Timeout);
 }
 
 TEST(KernelChannel, NamedValuesLiveInTheDriver) {
-    EmulatorProcess emulator({"--boards", "alder:2"});
+    RunningEmulator emulator({"--boards", "alder:2"});
     auto channel = OpenChannel();
     ASSERT_EQ(channel->SetDwordValue(u"FrameCount", 1234), S_OK);
     uint32_t value = 0;
@@ -242,12 +242,12 @@ protected:
         std::ofstream(registryPath) << contents;
         setenv("KORVO_REGISTRY", registryPath.c_str(), 1);
     }
-    test::ScratchDirectory registryDir;
+    test::TempDir registryDir;
     std::string registryPath;
 };
 
 TEST_F(PayloadOverride, RegistryValueSetsThePayloadBitsOfTheBridge) {
-    EmulatorProcess emulator({"--boards", "alder:2,birch:5"});
+    RunningEmulator emulator({"--boards", "alder:2,birch:5"});
     UseRegistry("Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvo Imaging]\n"
                 "\"ForceXIO2000Payload\"=dword:00000040\n");
     uint32_t before = ControlNumber(emulator, {"pci", "0"});
@@ -257,7 +257,7 @@ TEST_F(PayloadOverride, RegistryValueSetsThePayloadBitsOfTheBridge) {
 }
 
 TEST_F(PayloadOverride, TheLegacyMemoryDeviceIsScannedFirst) {
-    EmulatorProcess emulator({"--boards", "alder:2"});
+    RunningEmulator emulator({"--boards", "alder:2"});
     UseRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvo Imaging]\n\"ForceXIO2000Payload\"=dword:000000a0\n");
     OpenLegacyMemoryDevice();
     ASSERT_NE(LegacyMemoryDevice(), nullptr);
@@ -267,7 +267,7 @@ TEST_F(PayloadOverride, TheLegacyMemoryDeviceIsScannedFirst) {
 }
 
 TEST_F(PayloadOverride, WithoutTheValueNothingIsSent) {
-    EmulatorProcess emulator({"--boards", "alder:2"});
+    RunningEmulator emulator({"--boards", "alder:2"});
     UseRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvo Imaging]\n\"Other\"=dword:00000040\n");
     uint32_t before = ControlNumber(emulator, {"pci", "0"});
     uint32_t requestsBefore = ControlNumber(emulator, {"pci-requests"});
@@ -278,7 +278,7 @@ TEST_F(PayloadOverride, WithoutTheValueNothingIsSent) {
 }
 
 TEST(BoardEeprom, UpperHalfIsWritableAndTheLowerRefused) {
-    EmulatorProcess emulator({"--boards", "alder:2"});
+    RunningEmulator emulator({"--boards", "alder:2"});
     auto *board = new CDM642_Alder;
     board->AddRef();
     ASSERT_EQ(board->OpenKernelInterface(0), S_OK);

@@ -4,104 +4,163 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdlib>
-#include <filesystem>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <stdexcept>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+extern char **environ;
+
 namespace korvo::test {
+namespace {
 
-const char *EmulatorPath() { return KORVO_EMULATOR_PATH; }
+constexpr std::string_view kReadyLine = "korvo-emulator: ready\n";
+// Generous: sanitizer builds start slowly on a busy machine.
+constexpr auto kReadyLimit = std::chrono::seconds(20);
 
-ScratchDirectory::ScratchDirectory() {
+struct Spawned {
+    pid_t pid;
+    int out;
+    int err;  // -1 when standard error goes to the test's own
+};
+
+Spawned Spawn(const std::vector<std::string> &arguments, const std::string &runtimeDir, bool captureErr) {
+    std::vector<std::string> environment{"KORVO_RUNTIME_DIR=" + runtimeDir};
+    for (char **entry = environ; *entry; ++entry)
+        if (!std::string_view(*entry).starts_with("KORVO_RUNTIME_DIR=")) environment.emplace_back(*entry);
+    std::vector<char *> envp;
+    for (std::string &entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argvStrings{KORVO_EMULATOR_PATH};
+    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &argument : argvStrings) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int out[2], err[2] = {-1, -1};
+    if (pipe2(out, O_CLOEXEC) != 0 || (captureErr && pipe2(err, O_CLOEXEC) != 0))
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (captureErr) posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    pid_t pid;
+    int result = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (captureErr) close(err[1]);
+    if (result != 0) throw std::runtime_error("cannot start " + std::string(argv[0]));
+    return {pid, out[0], err[0]};
+}
+
+int ExitCode(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "korvo-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
 
-ScratchDirectory::~ScratchDirectory() {
+TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }
 
-EmulatorProcess::EmulatorProcess(const std::vector<std::string> &arguments) {
-    ScratchDirectory parent;
-    runtimeDirectory_ = parent.Path() + "-run";
-    std::filesystem::create_directory(runtimeDirectory_);
-    std::filesystem::permissions(runtimeDirectory_, std::filesystem::perms::owner_all);
-    setenv("KORVO_RUNTIME_DIR", runtimeDirectory_.c_str(), 1);
+Finished RunEmulator(const std::vector<std::string> &arguments, const std::string &runtimeDir) {
+    Spawned child = Spawn(arguments, runtimeDir, true);
+    Finished finished{-1, {}, {}};
+    pollfd streams[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
+    std::string *texts[2] = {&finished.out, &finished.err};
+    for (int open = 2; open > 0;) {
+        if (poll(streams, 2, -1) < 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].fd < 0 || !streams[i].revents) continue;
+            char buffer[4096];
+            ssize_t got = read(streams[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                texts[i]->append(buffer, static_cast<size_t>(got));
+            } else {
+                close(streams[i].fd);
+                streams[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    finished.exitCode = ExitCode(child.pid);
+    return finished;
+}
 
-    int ready[2];
-    if (pipe(ready) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(ready[1], STDOUT_FILENO);
-        close(ready[0]);
-        close(ready[1]);
-        std::vector<char *> argv{const_cast<char *>(EmulatorPath())};
-        for (const auto &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+RunningEmulator::RunningEmulator(const std::vector<std::string> &arguments) {
+    setenv("KORVO_RUNTIME_DIR", dir_.Path().c_str(), 1);
+    Spawned child = Spawn(arguments, dir_.Path(), false);
+    pid_ = child.pid;
+    stdout_ = child.out;
+    std::string seen;
+    auto deadline = std::chrono::steady_clock::now() + kReadyLimit;
+    while (seen.size() < kReadyLine.size()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd stream{stdout_, POLLIN, 0};
+        char byte;
+        if (left.count() <= 0 || poll(&stream, 1, static_cast<int>(left.count())) <= 0 || read(stdout_, &byte, 1) != 1)
+            break;
+        seen += byte;
     }
-    close(ready[1]);
-    std::string output;
-    std::array<char, 256> buffer;
-    while (output.find("korvo-emulator: ready\n") == std::string::npos) {
-        ssize_t n = read(ready[0], buffer.data(), buffer.size());
-        if (n <= 0) break;
-        output.append(buffer.data(), size_t(n));
-    }
-    close(ready[0]);
-    if (output.find("korvo-emulator: ready\n") == std::string::npos) {
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-        throw std::runtime_error("korvo-emulator did not become ready");
+    if (seen != kReadyLine) {
+        Stop(SIGKILL);
+        throw std::runtime_error("korvo-emulator did not become ready; it said '" + seen + "'");
     }
 }
 
-EmulatorProcess::~EmulatorProcess() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
+RunningEmulator::~RunningEmulator() {
     // The named objects of this emulated machine go with it.
     const std::string prefix = platform::SharedMemoryMachinePrefix().substr(1);
     std::error_code ignored;
     for (const auto &entry : std::filesystem::directory_iterator("/dev/shm", ignored))
-        if (entry.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(entry.path(), ignored);
-    std::filesystem::remove_all(runtimeDirectory_, ignored);
+        if (entry.path().filename().string().starts_with(prefix)) std::filesystem::remove(entry.path(), ignored);
+    if (pid_ <= 0) return;
+    int code = Stop(SIGTERM);
+    if (code != 0) ADD_FAILURE() << "korvo-emulator stopped with exit code " << code;
 }
 
-std::string EmulatorProcess::Control(const std::vector<std::string> &arguments) const {
-    int out[2];
-    if (pipe(out) != 0) return {};
-    pid_t child = fork();
-    if (child == 0) {
-        setenv("KORVO_RUNTIME_DIR", runtimeDirectory_.c_str(), 1);
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char *> argv{const_cast<char *>(EmulatorPath()), const_cast<char *>("ctl")};
-        for (const auto &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+Finished RunningEmulator::Ctl(const std::vector<std::string> &arguments) const {
+    std::vector<std::string> command{"ctl"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunEmulator(command, dir_.Path());
+}
+
+int RunningEmulator::Stop(int signal) {
+    kill(pid_, signal);
+    int code = ExitCode(pid_);
+    pid_ = -1;
+    close(stdout_);
+    return code;
+}
+
+bool WaitUntil(const std::function<bool()> &condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    close(out[1]);
-    std::string output;
-    std::array<char, 256> buffer;
-    while (true) {
-        ssize_t n = read(out[0], buffer.data(), buffer.size());
-        if (n <= 0) break;
-        output.append(buffer.data(), size_t(n));
-    }
-    close(out[0]);
-    waitpid(child, nullptr, 0);
-    return output;
+    return true;
 }
 
 bool RunInChild(void (*body)()) {
@@ -111,9 +170,12 @@ bool RunInChild(void (*body)()) {
         body();
         _exit(::testing::Test::HasFailure() ? 1 : 0);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ExitCode(child) == 0;
+}
+
+bool PathExists(const std::string &path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
 }
 
 }  // namespace korvo::test

@@ -1,47 +1,68 @@
-// Starts a real korvo-emulator in a private runtime directory for one test, and points
-// this process's library at it.
+// Runs the real korvo-emulator for tests, each in a private runtime directory.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace korvo::test {
 
-class EmulatorProcess {
+// A fresh directory under the system's temporary directory, removed with its contents.
+class TempDir {
 public:
-    // `arguments` follow the program name, e.g. {"--boards", "alder:2"}.
-    explicit EmulatorProcess(const std::vector<std::string> &arguments);
-    ~EmulatorProcess();
-    EmulatorProcess(const EmulatorProcess &) = delete;
-    EmulatorProcess &operator=(const EmulatorProcess &) = delete;
-
-    const std::string &RuntimeDirectory() const { return runtimeDirectory_; }
-    // Runs `korvo-emulator ctl ARGS...` against this emulator; its standard output.
-    std::string Control(const std::vector<std::string> &arguments) const;
-
-private:
-    std::string runtimeDirectory_;
-    pid_t pid_ = -1;
-};
-
-// A fresh empty directory under the system's temporary folder, removed with the object.
-class ScratchDirectory {
-public:
-    ScratchDirectory();
-    ~ScratchDirectory();
+    TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    ~TempDir();
     const std::string &Path() const { return path_; }
 
 private:
     std::string path_;
 };
 
-// Runs `body` in a forked child with a fresh view of the boards (the library scans the
-// boards once per process); returns true when the child exited 0. Failed assertions in
-// the child make it exit non-zero.
+struct Finished {
+    int exitCode;  // -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs korvo-emulator with `arguments` and KORVO_RUNTIME_DIR=`runtimeDir` to its end.
+Finished RunEmulator(const std::vector<std::string> &arguments, const std::string &runtimeDir);
+
+// A foreground emulator, started and ready, whose runtime directory this process's
+// library uses from then on; stopped with SIGTERM at the latest when the object goes,
+// which must then end it cleanly (exit code 0), and the named objects of its machine go.
+class RunningEmulator {
+public:
+    // Throws std::runtime_error when it does not become ready.
+    explicit RunningEmulator(const std::vector<std::string> &arguments);
+    RunningEmulator(const RunningEmulator &) = delete;
+    RunningEmulator &operator=(const RunningEmulator &) = delete;
+    ~RunningEmulator();
+
+    const std::string &RuntimeDir() const { return dir_.Path(); }
+    std::string EndpointPath(const std::string &name) const { return dir_.Path() + "/" + name; }
+    Finished Ctl(const std::vector<std::string> &arguments) const;
+
+    // Sends `signal` and answers the exit code.
+    int Stop(int signal);
+
+private:
+    TempDir dir_;
+    pid_t pid_ = -1;
+    int stdout_ = -1;
+};
+
+bool PathExists(const std::string &path);
+
+// Runs `body` in a forked child, which gets a fresh view of the boards (the library scans
+// them once per process); true when the child exited 0. Failed assertions in the child
+// make it exit non-zero.
 bool RunInChild(void (*body)());
 
-// The path of the korvo-emulator executable under test.
-const char *EmulatorPath();
+// Polls until `condition` holds; false if it does not within a few seconds.
+bool WaitUntil(const std::function<bool()> &condition);
 
 }  // namespace korvo::test
