@@ -15,13 +15,12 @@ namespace korvo::imaging {
 namespace {
 
 // libtiff reports through handlers; the first error is the cause, the rest follow from it.
-int KeepFirstError(TIFF *, void *userData, const char *module, const char *format, va_list args) {
-    auto &message = *static_cast<std::string *>(userData);
-    if (message.empty()) {
-        char text[512];
-        std::vsnprintf(text, sizeof text, format, args);
-        message = text;
-    }
+// The text goes into a fixed buffer: nothing may throw back through the C library.
+using ErrorText = char[512];
+
+int KeepFirstError(TIFF *, void *userData, const char *, const char *format, va_list args) {
+    char *text = static_cast<char *>(userData);
+    if (!text[0]) std::vsnprintf(text, sizeof(ErrorText), format, args);
     return 1;  // handled: the library's global handler stays quiet
 }
 
@@ -56,21 +55,21 @@ bool WriteImage(TIFF *tiff, const FrameView &frame) {
 }  // namespace
 
 bool WriteTiff(const FrameView &frame, const std::filesystem::path &path, std::string &error) {
-    std::string message;
+    ErrorText message = "";
     std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
     if (!options) throw std::bad_alloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepFirstError, &message);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepFirstError, message);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
 
     std::unique_ptr<TIFF, TiffClose> tiff(TIFFOpenExt(path.c_str(), "w", options.get()));
     if (!tiff) {
-        error = "TIFF: " + (message.empty() ? std::string("cannot create the file") : message);
+        error = "TIFF: " + std::string(message[0] ? message : "cannot create the file");
         return false;
     }
     PartialFile partial(path, TIFFFileno(tiff.get()));
     if (!WriteImage(tiff.get(), frame)) {
         tiff.reset();  // close before the file is removed
-        error = "TIFF: " + (message.empty() ? std::string("cannot write the file") : message);
+        error = "TIFF: " + std::string(message[0] ? message : "cannot write the file");
         return false;
     }
     partial.Keep();
