@@ -337,6 +337,47 @@ KORVO_API KvHandle kvSetDeviceInput(KvHandle device, const GUID *config, int sou
 /* Input -1: the board's current input. */
 KORVO_API int kvSetSourceParams(KvHandle device, const GUID *config, int input);
 
+/* ---- Camera configurations and settings ------------------------------------------- */
+
+/* A configuration file: a null path opens "kvconfig.kvx" in the user's application-data
+ * folder. A missing or unreadable file opens empty; the file is written at kvCloseConfig,
+ * only when something changed, and replaced only once the new content is complete.
+ * Opening reads every camera configuration into a new source configuration, which lives
+ * until the configuration is closed. Returns a configuration handle or 0. */
+KORVO_API KvHandle kvOpenConfigA(const char *path);
+KORVO_API KvHandle kvOpenConfigW(const char16_t *path);
+/* An empty configuration bound to `path`; nothing is read. */
+KORVO_API KvHandle kvCreateConfigA(const char *path);
+KORVO_API KvHandle kvCreateConfigW(const char16_t *path);
+/* 0, or KV_E_FAIL when the handle is no configuration. */
+KORVO_API int kvCloseConfig(KvHandle config);
+/* `size` in characters (A: bytes). A missing setting gives `defaultValue`; the W form leaves
+ * `value` alone when that is null. */
+KORVO_API int kvGetConfigValueA(KvHandle config, const char *name, char *value, int size, const char *defaultValue);
+KORVO_API int kvGetConfigValueW(KvHandle config, const char16_t *name, char16_t *value, int size,
+                                const char16_t *defaultValue);
+/* Names must be XML element names; names and values at most 511 bytes in UTF-8. */
+KORVO_API int kvSetConfigValueA(KvHandle config, const char *name, const char *value);
+KORVO_API int kvSetConfigValueW(KvHandle config, const char16_t *name, const char16_t *value);
+/* Binds `name` to a source configuration; a name already listed is rebound in place. Spaces in
+ * the name are kept; every other character must be allowed in an XML element name. */
+KORVO_API int kvAddCameraConfigA(KvHandle config, const char *name, const GUID *sourceConfig);
+KORVO_API int kvAddCameraConfigW(KvHandle config, const char16_t *name, const GUID *sourceConfig);
+/* Removes the camera configuration from the file; it stays listed until the file is reopened.
+ * The A form answers KV_E_FAIL when the name cannot be converted. */
+KORVO_API int kvDeleteCameraConfigA(KvHandle config, const char *name);
+KORVO_API int kvDeleteCameraConfigW(KvHandle config, const char16_t *name);
+KORVO_API int kvFindCameraConfigA(KvHandle config, const char *name, GUID *sourceConfig);
+KORVO_API int kvFindCameraConfigW(KvHandle config, const char16_t *name, GUID *sourceConfig);
+/* Returns an enumeration handle with the first entry delivered, or 0 for an empty list; close
+ * it with kvCloseConfigEnum. `size` in characters (A: bytes). */
+KORVO_API KvHandle kvGetFirstCameraConfigA(KvHandle config, char *name, int size, GUID *sourceConfig);
+KORVO_API KvHandle kvGetFirstCameraConfigW(KvHandle config, char16_t *name, int size, GUID *sourceConfig);
+/* -1 at the end of the list. */
+KORVO_API int kvGetNextCameraConfigA(KvHandle enumeration, char *name, int size, GUID *sourceConfig);
+KORVO_API int kvGetNextCameraConfigW(KvHandle enumeration, char16_t *name, int size, GUID *sourceConfig);
+KORVO_API int kvCloseConfigEnum(KvHandle enumeration);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -1,0 +1,44 @@
+// CKorvoConfig: an open configuration file with its list of camera configurations. Each camera
+// configuration read from the file or added while open owns a source configuration in the
+// store until the configuration is destroyed.
+#pragma once
+
+#include "config/camera_config.h"
+#include "config/config_document.h"
+
+namespace korvo {
+
+class CKorvoConfig final : public IConfig {
+public:
+    CKorvoConfig() = default;
+    ~CKorvoConfig();
+    CKorvoConfig(const CKorvoConfig &) = delete;
+    CKorvoConfig &operator=(const CKorvoConfig &) = delete;
+
+    HRESULT QueryInterface(const GUID &iid, void **object) override;
+    uint32_t AddRef() override { return refs_.Increment(); }
+    uint32_t Release() override;
+
+    HRESULT OpenFile(const char16_t *path) override;
+    HRESULT SaveFile(const char16_t *path) override;
+    HRESULT GetVersion(uint32_t *version) override;
+    HRESULT GetConfigValue(const char16_t *name, char16_t *value, uint32_t *size,
+                           const char16_t *defaultValue) override;
+    HRESULT SetConfigValue(const char16_t *name, const char16_t *value) override;
+    HRESULT FindCameraConfig(const char16_t *name, GUID *sourceConfig) override;
+    HRESULT EnumCameraConfigs(IEnumCameraConfig **result) override;
+    HRESULT AddCameraConfig(const char16_t *name, const GUID &sourceConfig) override;
+    HRESULT DeleteCameraConfig(const char16_t *name) override;
+
+    // An empty document bound to `path` (UTF-8); nothing is read.
+    void CreateFile(const std::string &path) { document_.Create(path); }
+
+private:
+    void ReadCameraConfigs();
+
+    RefCount refs_;
+    ConfigDocument document_;
+    CameraList cameras_;
+};
+
+}  // namespace korvo
