@@ -42,6 +42,8 @@ XmlNode &XmlNode::SetChild(std::string_view childName, std::string_view childTex
 
 void XmlNode::Remove(const XmlNode *child) {
     std::erase_if(children, [&](const std::unique_ptr<XmlNode> &c) { return c.get() == child; });
+    // The text of a node with children is only the layout between them; a leaf writes it.
+    if (children.empty()) text.clear();
 }
 
 XmlNode *XmlDocument::FindPath(std::string_view path) const {

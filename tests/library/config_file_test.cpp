@@ -171,8 +171,11 @@ TEST_F(ConfigFileTest, CameraConfigurationsAndSettingsSurviveCloseAndReopen) {
     EXPECT_STREQ(value, "1");
     EXPECT_EQ(kvGetConfigValueA(config, "kvDefaultAnalogConfig", value, 4, ""), -1) << "does not fit";
     GUID ids[2] = {listed[0].id, listed[1].id};
+    EXPECT_EQ(kvDeleteCameraConfigA(config, "Front Cam"), 0);
+    EXPECT_EQ(kvDeleteCameraConfigW(config, u"Rück Kamera 2"), 0);
     EXPECT_EQ(kvCloseConfig(config), 0);
     for (const GUID &id : ids) EXPECT_EQ(kvGetSourceConfiguration(&id, &scratch), -1);
+    EXPECT_NE(ReadFile().find("\t<CameraConfig></CameraConfig>\r\n"), std::string::npos) << ReadFile();
 }
 
 TEST_F(ConfigFileTest, NamesThatCannotBeElementNamesAreRefused) {
