@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -219,6 +220,31 @@ TEST(SourceConfigs, PipeSlotsKeepTheirBlockAsLongAsItsLengthSays) {
     EXPECT_EQ(kvSetSourceConfigurationPipe(&id, 2, &pipe, tooLong), -1);
     EXPECT_EQ(kvSetSourceConfigurationPipe(&id, 2, &pipe, tooShort), -1);
     EXPECT_EQ(kvDeleteSourceConfiguration(&id), 0);
+}
+
+TEST(SourceConfigs, ApplicationAndServiceThreadsShareTheStore) {
+    const GUID pipe = GuidLiteral("{938B83FD-B24B-4D7D-BD7A-5E7C31B1CBEF}");
+    std::vector<int> failures(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                KvSourceConfig config = Filled(1);
+                config.width = t * 1000 + i;
+                GUID id{};
+                KvSourceConfig back{};
+                uint32_t block[2] = {8, uint32_t(i)};
+                bool ok = kvCreateSourceConfiguration(&config, &id) == 0 &&
+                          kvSetSourceConfigurationPipe(&id, 0, &pipe, block) == 0 &&
+                          kvGetSourceConfiguration(&id, &back) == 0 && back.width == config.width &&
+                          kvDeleteSourceConfiguration(&id) == 0;
+                failures[t] += ok ? 0 : 1;
+            }
+        });
+    }
+    for (auto &thread : threads) thread.join();
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
+    for (const BuiltinSourceConfig &b : BuiltinSourceConfigs()) EXPECT_TRUE(SourceConfigs().Find(b.id));
 }
 
 // A board that lists its sources, remembers the selection it is given and can refuse it.
