@@ -39,9 +39,15 @@ protected:
 
 TEST_F(NoBoards, HandlesAreIssuedInOrderFromTheFirst) {
     AppObject object;
-    EXPECT_EQ(kvCreateHandle(&object), 0x80000001u);
-    EXPECT_EQ(kvOpenDevice(&KVDEVICE_SYSTEM, 0), 0x80000002u);
-    EXPECT_EQ(kvCreateHandle(&object), 0x80000003u);
+    KvHandle first = kvCreateHandle(&object);
+    KvHandle device = kvOpenDevice(&KVDEVICE_SYSTEM, 0);
+    KvHandle third = kvCreateHandle(&object);
+    EXPECT_EQ(first, 0x80000001u);
+    EXPECT_EQ(device, 0x80000002u);
+    EXPECT_EQ(third, 0x80000003u);
+    kvDeleteHandle(first);
+    kvDeleteHandle(third);
+    kvCloseDevice(device);
 }
 
 TEST_F(NoBoards, CreateAndDeleteHandleBalanceTheReferenceCount) {
