@@ -97,15 +97,21 @@ TEST_F(BoardTest, EveryModelAndVariantOpensAndCloses) {
 
 TEST_F(BoardTest, ASecondProcessJoinsTheRunningBoard) {
     RunningEmulator emulator({"--boards", "alder:2"});
-    KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
-    ASSERT_NE(device, 0u);
+    // The other process starts before this one has threads of its own, then waits.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
     pid_t other = fork();
     if (other == 0) {
+        char start;
+        if (read(go[0], &start, 1) != 1) _exit(2);
         KvHandle theirs = kvOpenDevice(&KVDEVICE_ALDER, 0);
         uint32_t status = 0;
         bool ok = theirs && kvGetVideoStatus(theirs, &status) == 0 && kvCloseDevice(theirs) == 0;
         _exit(ok ? 0 : 1);
     }
+    KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
+    ASSERT_NE(device, 0u);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
     int status = 0;
     waitpid(other, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
