@@ -184,12 +184,14 @@ HRESULT CDM642Drv::GetCommonBuffers(uint32_t *physical, void **user, uint32_t *l
     }
     std::sort(entries.begin(), entries.end(), [](const Buffer &a, const Buffer &b) { return a.physical < b.physical; });
 
-    // Buffers that follow each other physically become one.
+    // Buffers that follow each other become one - on the bus and in the process both, or
+    // the merged buffer's process addresses would not be its bus addresses.
     std::vector<Buffer> merged{entries.front()};
     for (size_t i = 1; i < entries.size(); ++i) {
         Buffer &current = merged.back();
         DebugPrint("cur item %d phys %08x len %08x\n", int(merged.size() - 1), current.physical, current.length);
-        if (entries[i].physical == current.physical + current.length)
+        if (entries[i].physical == current.physical + current.length &&
+            entries[i].user == static_cast<uint8_t *>(current.user) + current.length)
             current.length += entries[i].length;
         else if (merged.size() < capacity)
             merged.push_back(entries[i]);

@@ -117,11 +117,12 @@ struct CommonBufferCase {
     std::vector<std::pair<uint32_t, uint32_t>> expected;  // physical, length
 };
 
-TEST(KernelChannel, CommonBuffersOfThe32BitDriverAreSortedAndMerged) {
+// The driver maps each buffer on its own, so buffers that touch on the bus stay apart
+// unless they happen to touch in the process as well.
+TEST(KernelChannel, CommonBuffersOfThe32BitDriverAreSortedAndCapped) {
     const CommonBufferCase cases[] = {
-        {"0x1100000:0x100000,0x1000000:0x100000", 4, {{0x1000000, 0x200000}}},
         {"0x3000000:0x1000,0x1000000:0x1000,0x2000000:0x1000", 2, {{0x1000000, 0x1000}, {0x2000000, 0x1000}}},
-        {"0x2000000:0x1000,0x1000000:0x1000,0x1001000:0x1000", 8, {{0x1000000, 0x2000}, {0x2000000, 0x1000}}},
+        {"0x2000000:0x1000,0x1000000:0x1000", 8, {{0x1000000, 0x1000}, {0x2000000, 0x1000}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.buffers);
@@ -138,6 +139,23 @@ TEST(KernelChannel, CommonBuffersOfThe32BitDriverAreSortedAndMerged) {
             EXPECT_NE(user[i], nullptr);
         }
     }
+}
+
+TEST(KernelChannel, BuffersAdjacentOnTheBusButNotInTheProcessStayApart) {
+    // The buffer listed between the two neighbours is mapped between them in the process.
+    RunningEmulator emulator({"--boards", "alder:2", "--driver", "32", "--common-buffers",
+                              "0x1000000:0x100000,0x3000000:0x1000,0x1100000:0x100000"});
+    auto channel = OpenChannel();
+    uint32_t physical[4], length[4], count = 4;
+    void *user[4];
+    ASSERT_EQ(channel->GetCommonBuffers(physical, user, length, &count), S_OK);
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(physical[0], 0x1000000u);
+    EXPECT_EQ(length[0], 0x100000u);
+    EXPECT_EQ(physical[1], 0x1100000u);
+    EXPECT_EQ(length[1], 0x100000u);
+    EXPECT_NE(static_cast<uint8_t *>(user[0]) + length[0], user[1]);
+    EXPECT_EQ(physical[2], 0x3000000u);
 }
 
 TEST(KernelChannel, AnOlderDriverGivesItsOneBuffer) {
