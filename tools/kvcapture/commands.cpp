@@ -104,12 +104,29 @@ int Info(const Arguments &arguments) {
     return 0;
 }
 
+int Status(const Arguments &arguments) {
+    auto choice = ParseBoardChoice(arguments);
+    if (!choice) return 2;
+    KvHandle device = kvOpenDevice(choice->model->type, choice->index);
+    if (!device) {
+        std::fprintf(stderr, "kvcapture: cannot open %s board %d\n", choice->model->name, choice->index);
+        return 1;
+    }
+    uint32_t video = 0;
+    int result = kvGetVideoStatus(device, &video);
+    if (result == 0) std::printf("open=1\nvideo_status=0x%08x\n", video);
+    else std::fprintf(stderr, "kvcapture: the board does not answer\n");
+    kvCloseDevice(device);
+    return result == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 const std::vector<Command> &Commands() {
     static const std::vector<Command> commands = {
         {"list", "one line per board model with its board count", "kvcapture list", List},
         {"info", "hardware information of one board", "kvcapture info --model MODEL [--index N]", Info},
+        {"status", "open one board and show its video status", "kvcapture status --model MODEL [--index N]", Status},
     };
     return commands;
 }
