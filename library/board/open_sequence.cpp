@@ -101,6 +101,7 @@ HRESULT CDM642::LoadDspProgram() {
 
 HRESULT CDM642::OpenBoard(int32_t boardIndex, int32_t noServiceThread) {
     const int32_t device = Boards().DeviceNumber(boardIndex, GetModelCode());
+    if (device < 0) return E_FAIL;  // no such board: nothing to name or to share
     const std::string name = "DM642 " + std::to_string(device);
     boardReference_ = std::make_unique<GlobalRef>(name);
     GlobalRefHold hold(boardReference_.get());

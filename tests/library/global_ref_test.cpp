@@ -19,6 +19,10 @@ class GlobalReferences : public ::testing::Test {
 protected:
     // A machine of its own, so that the names meet nobody else's.
     void SetUp() override { setenv("KORVO_RUNTIME_DIR", machine.Path().c_str(), 1); }
+    void TearDown() override {
+        korvo::platform::NamedMutex::Unlink("GlobalRef Mutex " + name);
+        korvo::platform::NamedSection::Unlink("Global\\GlobalRef Mapping " + name);
+    }
     korvo::test::TempDir machine;
     const std::string name = "DM642 " + std::to_string(getpid());
 };
