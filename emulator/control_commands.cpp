@@ -82,7 +82,9 @@ std::string Stats(Machine &machine, Arguments arguments) {
           << "commands=" << stats.commands << "\n"
           << "events=" << stats.events << "\n"
           << "fpga_programs=" << stats.fpgaPrograms << "\n"
-          << "set_time=" << stats.timeSettings << "\n";
+          << "set_time=" << stats.timeSettings << "\n"
+          << "input_selections=" << stats.inputSelections << "\n"
+          << "input_code=" << stats.lastInputCode << "\n";
     return lines.str();
 }
 

@@ -106,7 +106,8 @@ void Dsp::ClearFaults() {
 DspStats Dsp::Stats() {
     std::lock_guard lock(mutex_);
     return {starts_,   programLoads_,          running_,
-            commands_, program_.EventsPosted(), program_.FpgaPrograms(), program_.TimeSettings()};
+            commands_, program_.EventsPosted(), program_.FpgaPrograms(), program_.TimeSettings(),
+            program_.InputSelections(), program_.LastInputCode()};
 }
 
 }  // namespace korvo::emulator

@@ -26,6 +26,8 @@ struct DspStats {
     uint64_t events;
     uint64_t fpgaPrograms;
     uint64_t timeSettings;
+    uint64_t inputSelections;
+    uint32_t lastInputCode;  // the decoder input code of the last selection
 };
 
 enum class DspFault {

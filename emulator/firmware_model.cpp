@@ -90,6 +90,7 @@ FirmwareModel::Handler FirmwareModel::Find(uint32_t command) {
         {CMD_GET_TRIGGER_COUNT, &M::GetTriggerCount},
         {CMD_GET_TRACE_CONTROL, &M::GetTraceControl},
         {CMD_BOARD_REGISTER, &M::BoardRegister},
+        {CMD_SET_INPUT, &M::SetInput},
     };
     const Entry *found = std::ranges::find(kCommands, command, &Entry::command);
     return found == std::end(kCommands) ? nullptr : found->run;
@@ -127,6 +128,13 @@ CommandOutcome FirmwareModel::Capture(const Parameters &parameters) {
 CommandOutcome FirmwareModel::GetCaptureState(const Parameters &) { return Result(state_.capturing ? 1 : 0); }
 
 CommandOutcome FirmwareModel::GetVideoStatus(const Parameters &) { return Result(kSignalPresent); }
+
+// {0, channel, decoder input code, the 132-byte video configuration}
+CommandOutcome FirmwareModel::SetInput(const Parameters &parameters) {
+    ++inputSelections_;
+    lastInputCode_ = parameters.Word(2);
+    return Result(0);
+}
 
 // {value, 0...} answered by 16 words: result, the value asked about, then the program's
 // statistics: milliseconds running, events posted, FPGA programs, capturing.

@@ -46,6 +46,8 @@ public:
     uint64_t EventsPosted() const { return events_.PostedCount(); }
     uint64_t FpgaPrograms() const { return fpgaPrograms_; }
     uint64_t TimeSettings() const { return timeSettings_; }
+    uint64_t InputSelections() const { return inputSelections_; }
+    uint32_t LastInputCode() const { return lastInputCode_; }
 
 private:
     class Parameters;
@@ -59,6 +61,7 @@ private:
     CommandOutcome Capture(const Parameters &);
     CommandOutcome GetCaptureState(const Parameters &);
     CommandOutcome GetVideoStatus(const Parameters &);
+    CommandOutcome SetInput(const Parameters &);
     CommandOutcome GetVidstat(const Parameters &);
     CommandOutcome SetAdjustment(const Parameters &);
     CommandOutcome GetAdjustment(const Parameters &);
@@ -86,6 +89,8 @@ private:
     State state_;
     uint64_t fpgaPrograms_ = 0;
     uint64_t timeSettings_ = 0;
+    uint64_t inputSelections_ = 0;
+    uint32_t lastInputCode_ = 0;
 };
 
 }  // namespace korvo::emulator

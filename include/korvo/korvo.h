@@ -223,6 +223,21 @@ KORVO_API extern const GUID KVMOD_CREATE_DEVICE;
 typedef HRESULT (*KvModFxn)(const GUID *operation, const void *input, uint32_t inputSize,
                             void *output, uint32_t *outputSize, HRESULT *status);
 
+/* Picture adjustments (kvSetInputAdjustment); one code serves several input kinds, so
+ * Red Gain is Pr Saturation on component inputs, Green Gain is Y Offset and Blue Gain is
+ * Pb Saturation. */
+KORVO_API extern const GUID KVADJUST_HUE;
+KORVO_API extern const GUID KVADJUST_SATURATION;
+KORVO_API extern const GUID KVADJUST_CONTRAST;
+KORVO_API extern const GUID KVADJUST_BRIGHTNESS;
+KORVO_API extern const GUID KVADJUST_RED_GAIN;
+KORVO_API extern const GUID KVADJUST_PR_SATURATION;
+KORVO_API extern const GUID KVADJUST_GREEN_GAIN;
+KORVO_API extern const GUID KVADJUST_Y_OFFSET;
+KORVO_API extern const GUID KVADJUST_Y_GAIN;
+KORVO_API extern const GUID KVADJUST_BLUE_GAIN;
+KORVO_API extern const GUID KVADJUST_PB_SATURATION;
+
 /* Interface identifiers */
 KORVO_API extern const GUID IID_IUnknown;
 KORVO_API extern const GUID IID_IKvOpenParameters;
@@ -304,6 +319,9 @@ KORVO_API int kvQueryHardwareInfo(const GUID *deviceType, int boardIndex, KvHard
 KORVO_API int kvCapture(KvHandle device, int enable);
 KORVO_API int kvGetCaptureStatus(KvHandle device, void *reserved);
 KORVO_API int kvGetVideoStatus(KvHandle device, uint32_t *status);
+/* Picture adjustments of an input, named by adjustment GUID; `value` must not be null. */
+KORVO_API int kvSetInputAdjustment(KvHandle device, int input, const GUID *adjustment, int value);
+KORVO_API int kvGetInputAdjustment(KvHandle device, int input, const GUID *adjustment, int *value);
 KORVO_API int kvRegisterDeviceHandlerA(const char *modulePath);
 KORVO_API int kvRegisterDeviceHandlerW(const char16_t *modulePath);
 /* Writes the board's DSP trace to `path` with the model's suffix (".Alder", ".Birch",

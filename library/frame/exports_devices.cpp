@@ -184,6 +184,24 @@ KORVO_API int kvGetVideoStatus(KvHandle device, uint32_t *status) {
     });
 }
 
+KORVO_API int kvSetInputAdjustment(KvHandle device, int input, const GUID *adjustment, int value) {
+    return Guarded(-1, [&] {
+        if (!adjustment) return -1;
+        return CallDevice<IBaseDevice>(device, IID_IBaseDevice, [&](IBaseDevice &d) {
+            return d.SetInputAdjustment(*adjustment, input, value);
+        });
+    });
+}
+
+KORVO_API int kvGetInputAdjustment(KvHandle device, int input, const GUID *adjustment, int *value) {
+    return Guarded(-1, [&] {
+        if (!adjustment || !value) return -1;
+        return CallDevice<IBaseDevice>(device, IID_IBaseDevice, [&](IBaseDevice &d) {
+            return d.GetInputAdjustment(*adjustment, input, value);
+        });
+    });
+}
+
 KORVO_API int kvRegisterDeviceHandlerW(const char16_t *modulePath) {
     return Guarded(-1, [&] {
         if (!modulePath) return -1;

@@ -1,7 +1,12 @@
-// Alder: the analog board (composite, S-Video, RGB and YPbPr inputs).
+// Alder: the analog board (composite, S-Video, RGB and YPbPr inputs on up to nine connectors).
 #pragma once
 
 #include "board/dm642.h"
+#include "pipeline/video_config.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
 
 namespace korvo {
 
@@ -14,6 +19,26 @@ public:
     uint32_t InputCount() const override { return 1; }
     HRESULT GetFirmwareResource(int *resource) const override;
     HRESULT Open(int32_t boardIndex) override;
+    HRESULT SetSourceParams(const void *parameters) override;
+    HRESULT SetInputAdjustment(const GUID &kind, int32_t input, int32_t value) override;
+    HRESULT GetInputAdjustment(const GUID &kind, int32_t input, int32_t *result) override;
+
+private:
+    void LoadDefaultConfiguration();
+    // The host's own byte for Brightness or Contrast while RGB is selected, or null.
+    std::atomic<uint8_t> *HostAdjustment(const GUID &kind);
+
+    std::mutex selectionLock_;
+    GUID currentConfiguration_{};
+    int32_t currentInput_ = 0;
+    std::optional<KvVideoConfig> lastSent_;
+    // Applied to RGB frames on the host: Contrast sets the gain, Brightness the offset.
+    std::atomic<uint8_t> hostGain_{0x80};
+    std::atomic<uint8_t> hostOffset_{0x80};
 };
+
+// The decoder input code for an input kind on a connector, or nothing for a combination the
+// board does not have.
+std::optional<uint32_t> AlderInputCode(int32_t videoType, int32_t connector, bool separateSync, uint32_t variant);
 
 }  // namespace korvo
