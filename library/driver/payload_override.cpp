@@ -1,6 +1,6 @@
 #include "driver/payload_override.h"
 
-#include "driver/legacy_memory_device.h"
+#include "driver/device_memory.h"
 #include "platform/registry.h"
 
 #include <korvo_wire/dsp_space.h>
@@ -88,7 +88,7 @@ PciAccess ChannelAccess(IKernelInterface &channel) {
 HRESULT ApplyPayloadOverride(IKernelInterface *channel) {
     std::optional<uint32_t> payload = platform::ReadRegistryDword("SOFTWARE\\Korvo Imaging", "ForceXIO2000Payload");
     if (!payload) return S_OK;
-    if (platform::DeviceFile *legacy = LegacyMemoryDevice()) {
+    if (platform::DeviceFile *legacy = DeviceMemory().LegacyDevice()) {
         switch (ScanAndOverride(LegacyDeviceAccess(*legacy), *payload)) {
         case ScanResult::Written: return S_OK;
         case ScanResult::Failed: return E_FAIL;

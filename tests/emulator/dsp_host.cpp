@@ -171,17 +171,4 @@ bool DspHost::TakeEvent() {
     return WaitUntil([&] { return Word(kEventHandshake) == 0; });
 }
 
-std::map<std::string, uint64_t> ReadStats(const RunningEmulator &emulator, unsigned board) {
-    Finished finished = emulator.Ctl({"stats", std::to_string(board)});
-    if (finished.exitCode != 0) throw std::runtime_error("ctl stats failed: " + finished.err);
-    std::map<std::string, uint64_t> stats;
-    std::istringstream lines(finished.out);
-    for (std::string line; std::getline(lines, line);) {
-        size_t equals = line.find('=');
-        if (equals == std::string::npos) throw std::runtime_error("not a key=value line: " + line);
-        stats[line.substr(0, equals)] = std::stoull(line.substr(equals + 1));
-    }
-    return stats;
-}
-
 }  // namespace korvo::test

@@ -70,6 +70,5 @@ private:
 };
 
 // `ctl stats BOARD` as numbers by key.
-std::map<std::string, uint64_t> ReadStats(const RunningEmulator &emulator, unsigned board);
 
 }  // namespace korvo::test

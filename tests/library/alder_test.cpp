@@ -6,25 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
-#include <sstream>
 #include <string>
 
 namespace {
 
+using korvo::test::ReadStats;
 using korvo::test::RunningEmulator;
 using korvo::test::TempDir;
 
 class AlderBoard : public ::testing::Test {
 protected:
     void SetUp() override { setenv("XDG_CONFIG_HOME", home.Path().c_str(), 1); }
-
-    long Stat(const RunningEmulator &emulator, const std::string &key) {
-        std::istringstream lines(emulator.Ctl({"stats", "0"}).out);
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind(key + "=", 0) == 0) return std::stol(line.substr(key.size() + 1));
-        return -1;
-    }
 
     GUID Configuration(int32_t videoType, uint16_t standard, uint16_t syncOnGreen) {
         KvSourceConfig config{};
@@ -48,13 +40,13 @@ TEST_F(AlderBoard, SelectingAnInputSendsItsDecoderCode) {
     ASSERT_NE(device, 0u);
     GUID rgb = Configuration(2, 0, 0);
     EXPECT_NE(kvSetDeviceInput(device, &rgb, 0, 1), 0u);
-    EXPECT_EQ(Stat(emulator, "input_code"), 0xCD);
+    EXPECT_EQ(ReadStats(emulator, 0)["input_code"], 0xCDu);
     GUID sVideo = Configuration(1, 1, 1);
     EXPECT_EQ(kvSetDeviceInput(device, &sVideo, 0, 6), 0u);  // no seventh S-Video connector
-    EXPECT_EQ(Stat(emulator, "input_selections"), 1);
+    EXPECT_EQ(ReadStats(emulator, 0)["input_selections"], 1u);
     GUID otherStandard = Configuration(0, 4, 1);
     EXPECT_EQ(kvSetDeviceInput(device, &otherStandard, 0, 0), 0u);
-    EXPECT_EQ(Stat(emulator, "input_selections"), 1);
+    EXPECT_EQ(ReadStats(emulator, 0)["input_selections"], 1u);
     EXPECT_EQ(kvCloseDevice(device), 0);
 }
 
@@ -64,12 +56,12 @@ TEST_F(AlderBoard, RgbBrightnessAndContrastStayOnTheHost) {
     ASSERT_NE(device, 0u);
     GUID rgb = Configuration(2, 0, 1);
     ASSERT_NE(kvSetDeviceInput(device, &rgb, 0, 0), 0u);
-    const long commands = Stat(emulator, "commands");
+    const uint64_t commands = ReadStats(emulator, 0)["commands"];
     EXPECT_EQ(kvSetInputAdjustment(device, 0, &KVADJUST_BRIGHTNESS, 0x1234), 0);
     int value = 0;
     EXPECT_EQ(kvGetInputAdjustment(device, 0, &KVADJUST_BRIGHTNESS, &value), 0);
     EXPECT_EQ(value, 0x1200);
-    EXPECT_EQ(Stat(emulator, "commands"), commands);  // nothing went to the DSP
+    EXPECT_EQ(ReadStats(emulator, 0)["commands"], commands);  // nothing went to the DSP
     ASSERT_NE(kvSetDeviceInput(device, &rgb, 0, 0), 0u);
     EXPECT_EQ(kvGetInputAdjustment(device, 0, &KVADJUST_BRIGHTNESS, &value), 0);
     EXPECT_EQ(value, 0x8000);
@@ -94,7 +86,7 @@ TEST_F(AlderBoard, OpensWithTheDefaultsOfTheConfigurationFile) {
     KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
     ASSERT_NE(device, 0u);
     EXPECT_NE(kvSetDeviceInput(device, &KVSOURCECONFIG_CURRENT, 0, -1), 0u);
-    EXPECT_EQ(Stat(emulator, "input_code"), 0xDE);  // YPbPr, connector 2, separate sync
+    EXPECT_EQ(ReadStats(emulator, 0)["input_code"], 0xDEu);  // YPbPr, connector 2, separate sync
     EXPECT_EQ(kvCloseDevice(device), 0);
 }
 
@@ -106,8 +98,8 @@ TEST_F(AlderBoard, AMissingDefaultLeavesTheBuiltInComposite) {
     KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
     ASSERT_NE(device, 0u);
     EXPECT_NE(kvSetDeviceInput(device, &KVSOURCECONFIG_CURRENT, 0, -1), 0u);
-    EXPECT_EQ(Stat(emulator, "input_code"), 0x00);
-    EXPECT_EQ(Stat(emulator, "input_selections"), 1);
+    EXPECT_EQ(ReadStats(emulator, 0)["input_code"], 0x00u);
+    EXPECT_EQ(ReadStats(emulator, 0)["input_selections"], 1u);
     EXPECT_EQ(kvCloseDevice(device), 0);
 }
 

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -24,18 +23,8 @@
 namespace {
 
 using korvo::test::RunningEmulator;
+using korvo::test::ReadStats;
 using korvo::test::TempDir;
-
-std::map<std::string, long> Stats(const RunningEmulator &emulator, int board) {
-    std::map<std::string, long> stats;
-    std::istringstream lines(emulator.Ctl({"stats", std::to_string(board)}).out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        auto equals = line.find('=');
-        if (equals != std::string::npos) stats[line.substr(0, equals)] = std::stol(line.substr(equals + 1));
-    }
-    return stats;
-}
 
 // A private home and debug output file for the test's process.
 class BoardTest : public ::testing::Test {
@@ -59,7 +48,7 @@ struct ModelCase {
     const GUID *type;
     int index;
     int board;
-    long fpgaPrograms;
+    uint64_t fpgaPrograms;
     const char *dumpName;
 };
 
@@ -80,9 +69,9 @@ TEST_F(BoardTest, EveryModelAndVariantOpensAndCloses) {
         std::filesystem::remove(home.Path() + "/" + c.dumpName);
         KvHandle device = kvOpenDevice(c.type, c.index);
         ASSERT_NE(device, 0u);
-        auto open = Stats(emulator, c.board);
-        EXPECT_EQ(open["running"], 1);
-        EXPECT_EQ(open["program_loads"], 1);
+        auto open = ReadStats(emulator, c.board);
+        EXPECT_EQ(open["running"], 1u);
+        EXPECT_EQ(open["program_loads"], 1u);
         EXPECT_EQ(open["fpga_programs"], c.fpgaPrograms);
         EXPECT_EQ(kvGetCaptureStatus(device, nullptr), 0);
         EXPECT_EQ(kvCapture(device, 1), 0);
@@ -90,7 +79,7 @@ TEST_F(BoardTest, EveryModelAndVariantOpensAndCloses) {
         uint32_t status = 0;
         EXPECT_EQ(kvGetVideoStatus(device, &status), 0);
         EXPECT_EQ(kvCloseDevice(device), 0);
-        EXPECT_EQ(Stats(emulator, c.board)["running"], 0);
+        EXPECT_EQ(ReadStats(emulator, c.board)["running"], 0u);
         EXPECT_TRUE(HomeHas(c.dumpName));
     }
 }
@@ -115,12 +104,12 @@ TEST_F(BoardTest, ASecondProcessJoinsTheRunningBoard) {
     int status = 0;
     waitpid(other, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    auto stats = Stats(emulator, 0);
-    EXPECT_EQ(stats["program_loads"], 1);
-    EXPECT_EQ(stats["running"], 1);  // the other process was not the last user
+    auto stats = ReadStats(emulator, 0);
+    EXPECT_EQ(stats["program_loads"], 1u);
+    EXPECT_EQ(stats["running"], 1u);  // the other process was not the last user
     EXPECT_FALSE(HomeHas("kvfile.dump.Alder"));
     EXPECT_EQ(kvCloseDevice(device), 0);
-    EXPECT_EQ(Stats(emulator, 0)["running"], 0);
+    EXPECT_EQ(ReadStats(emulator, 0)["running"], 0u);
     EXPECT_TRUE(HomeHas("kvfile.dump.Alder"));
 }
 
@@ -147,7 +136,7 @@ TEST_F(BoardTest, TwoProcessesOpeningAtOnceInitialiseTheBoardOnce) {
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    EXPECT_EQ(Stats(emulator, 0)["program_loads"], 1);
+    EXPECT_EQ(ReadStats(emulator, 0)["program_loads"], 1u);
 }
 
 TEST_F(BoardTest, AProcessKilledWhileOpenDoesNotBlockOthers) {
@@ -183,7 +172,7 @@ TEST_F(BoardTest, ADspThatNeverStartsFailsTheOpen) {
     kvEnableDebugPrint(nullptr, nullptr);
     EXPECT_GE(elapsed, std::chrono::milliseconds(900));
     EXPECT_NE(DebugText().find("Check DSP status\n"), std::string::npos);
-    EXPECT_EQ(Stats(emulator, 0)["running"], 0);
+    EXPECT_EQ(ReadStats(emulator, 0)["running"], 0u);
     // Once the board works again it opens.
     emulator.Ctl({"fault", "0", "clear"});
     KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
@@ -258,12 +247,12 @@ TEST_F(BoardTest, TheClockIsSetOnTheFirstPassOfTheServiceThread) {
     RunningEmulator emulator({"--boards", "alder:1"});
     KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
     ASSERT_NE(device, 0u);
-    long setTime = 0;
+    uint64_t setTime = 0;
     for (int i = 0; i < 100 && setTime == 0; ++i) {
-        setTime = Stats(emulator, 0)["set_time"];
+        setTime = ReadStats(emulator, 0)["set_time"];
         usleep(10 * 1000);
     }
-    EXPECT_EQ(setTime, 1);
+    EXPECT_EQ(setTime, 1u);
     EXPECT_EQ(kvCloseDevice(device), 0);
 }
 

@@ -2,7 +2,7 @@
 #include "board/eeprom.h"
 #include "driver/drv32.h"
 #include "driver/drv64.h"
-#include "driver/legacy_memory_device.h"
+#include "driver/device_memory.h"
 #include "driver/payload_override.h"
 #include "emulator_process.h"
 #include "models/alder.h"
@@ -277,11 +277,10 @@ TEST_F(PayloadOverride, RegistryValueSetsThePayloadBitsOfTheBridge) {
 TEST_F(PayloadOverride, TheLegacyMemoryDeviceIsScannedFirst) {
     RunningEmulator emulator({"--boards", "alder:2"});
     UseRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvo Imaging]\n\"ForceXIO2000Payload\"=dword:000000a0\n");
-    OpenLegacyMemoryDevice();
-    ASSERT_NE(LegacyMemoryDevice(), nullptr);
+    ASSERT_TRUE(DeviceMemory().OpenLegacyDevice());
     ASSERT_EQ(ApplyPayloadOverride(nullptr), S_OK);
     EXPECT_EQ(ControlNumber(emulator, {"pci", "0"}) & 0xE0u, 0xA0u);
-    CloseLegacyMemoryDevice();
+    DeviceMemory().CloseLegacyDevice();
 }
 
 TEST_F(PayloadOverride, WithoutTheValueNothingIsSent) {

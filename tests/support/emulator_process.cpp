@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -161,6 +162,19 @@ bool WaitUntil(const std::function<bool()> &condition) {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     return true;
+}
+
+std::map<std::string, uint64_t> ReadStats(const RunningEmulator &emulator, unsigned board) {
+    Finished finished = emulator.Ctl({"stats", std::to_string(board)});
+    if (finished.exitCode != 0) throw std::runtime_error("ctl stats failed: " + finished.err);
+    std::map<std::string, uint64_t> stats;
+    std::istringstream lines(finished.out);
+    for (std::string line; std::getline(lines, line);) {
+        size_t equals = line.find('=');
+        if (equals == std::string::npos) throw std::runtime_error("not a key=value line: " + line);
+        stats[line.substr(0, equals)] = std::stoull(line.substr(equals + 1));
+    }
+    return stats;
 }
 
 bool RunInChild(void (*body)()) {

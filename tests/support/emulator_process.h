@@ -3,7 +3,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,9 @@ private:
     pid_t pid_ = -1;
     int stdout_ = -1;
 };
+
+// The `key=value` lines of `ctl stats BOARD`; throws when the command fails.
+std::map<std::string, uint64_t> ReadStats(const RunningEmulator &emulator, unsigned board);
 
 bool PathExists(const std::string &path);
 
