@@ -200,6 +200,76 @@ KORVO_STATIC_ASSERT(KORVO_OFFSETOF(KvSourceConfigEx, lineTotal) == 0x20, "KvSour
 KORVO_STATIC_ASSERT(KORVO_OFFSETOF(KvSourceConfigEx, width) == 0x28, "KvSourceConfigEx layout");
 KORVO_STATIC_ASSERT(KORVO_OFFSETOF(KvSourceConfigEx, Flags) == 0x40, "KvSourceConfigEx layout");
 
+/* ---- Capture: formats, frame records, callbacks ------------------------------------ */
+
+/* Destination format codes (kvCreateDestFromBuffer takes the low byte as bits per pixel
+ * when it sizes the buffer). Any other code is taken as KV_FORMAT_RGB32. */
+#define KV_FORMAT_RGB555 0x0F
+#define KV_FORMAT_RGB565 0x10
+#define KV_FORMAT_RGB24 0x18
+#define KV_FORMAT_RGB32 0x20
+#define KV_FORMAT_YUV420_PLANAR 0x10C
+#define KV_FORMAT_UYVY 0x10F
+#define KV_FORMAT_YUY2 0x110
+#define KV_FORMAT_YUV422_PLANAR 0x111
+#define KV_FORMAT_YUV422_PLANAR10 0x120
+#define KV_FORMAT_MONO8 0x208
+#define KV_FORMAT_MONO10 0x20A
+#define KV_FORMAT_MONO12 0x20C
+#define KV_FORMAT_MONO14 0x20D
+#define KV_FORMAT_MONO16 0x210
+#define KV_FORMAT_BYTE_STREAM 0x408
+#define KV_FORMAT_MONO8_FLAGGED 0x808
+#define KV_FORMAT_RGB_PLANAR 0x1018
+#define KV_FORMAT_YUV444_PLANAR 0x1118
+#define KV_FORMAT_YUV444_PLANAR10 0x1130
+#define KV_FORMAT_RGB24_ALT 0x2018
+
+/* One completed frame, as a destination callback receives it. The time stamp counts
+ * 100 ns units (a file time). The emulated boards fill the event words as: eventWord2 the
+ * source the surface was connected with, eventWord5 the input's frame number, eventWord6
+ * the frames this surface had to drop since it was connected, eventWord7 the video status. */
+typedef struct KvFrameInfo {
+    uint32_t timeLow;
+    uint32_t timeHigh;
+    uint32_t dataSize; /* what kvGetSurfaceData would copy */
+    KvHandle destHandle;
+    uint32_t width;
+    uint32_t height;
+    uint32_t eventWord2;
+    uint32_t eventWord7;
+    uint32_t eventWord7Again;
+    uint32_t eventWord5;
+    uint32_t eventWord6;
+    uint8_t reserved[20];
+} KvFrameInfo;
+KORVO_STATIC_ASSERT(sizeof(KvFrameInfo) == 64, "KvFrameInfo is 64 bytes");
+KORVO_STATIC_ASSERT(KORVO_OFFSETOF(KvFrameInfo, eventWord6) == 0x28, "KvFrameInfo layout");
+
+typedef struct KvTriggerEvent {
+    uint32_t line;
+    uint32_t level; /* 0 or 1 */
+    uint8_t reserved[24];
+} KvTriggerEvent;
+KORVO_STATIC_ASSERT(sizeof(KvTriggerEvent) == 32, "KvTriggerEvent is 32 bytes");
+
+typedef struct KvTriggerInfo {
+    uint32_t count; /* at most 64 */
+    const KvTriggerEvent *events;
+    uint8_t reserved[24];
+} KvTriggerInfo;
+
+/* Runs on the board's service thread. Bit 0 of the result set keeps the buffer from the
+ * board until kvUnlockDest; otherwise it goes back at once. */
+typedef int32_t (*KvDestCallback)(void *context, const KvFrameInfo *info);
+/* The result is ignored. */
+typedef int32_t (*KvTriggerCallback)(void *context, const KvTriggerInfo *info);
+
+/* kvUnlockDest results besides 0 */
+#define KV_UNLOCK_BAD_DEVICE 0x80000001
+#define KV_UNLOCK_BAD_DEST 0x80000002
+#define KV_UNLOCK_FAILED 0x80000003
+
 /* ---- Named identifiers ------------------------------------------------------------ */
 
 /* Device types */
@@ -337,6 +407,28 @@ KORVO_API int kvFreeDeviceMemory(KvHandle memory);
 /* The memory's address in this process, or null. */
 KORVO_API void *kvLockDeviceMemory(KvHandle memory);
 KORVO_API int kvUnlockDeviceMemory(KvHandle memory);
+
+/* ---- Destinations and surface connections ------------------------------------------ */
+
+/* A destination over the caller's memory; the library never allocates or frees it. */
+KORVO_API KvHandle kvCreateDestFromBuffer(void *buffer, int width, int height, int format);
+KORVO_API KvHandle kvCreateDestFromBufferEx(void *buffer, int size, int width, int height, int format);
+KORVO_API KvHandle kvCreateDestFromDeviceMemory(KvHandle memory, int width, int height, int format);
+KORVO_API int kvDeleteDest(KvHandle destination);
+KORVO_API KvHandle kvDuplicateDest(KvHandle destination);
+KORVO_API int kvSetDestParams(KvHandle destination, int originX, int originY, int width, int height);
+/* Copies the image out. A null buffer, or one smaller than *size says, fails and leaves the
+ * needed size in *size. */
+KORVO_API int kvGetSurfaceData(KvHandle destination, void *buffer, int *size);
+/* The board fills the destinations in turn. */
+KORVO_API KvHandle kvCreateSurfaceContainer(const KvHandle *destinations, int count);
+/* `source` is what kvSetDeviceInput returned; `destination` a destination or a container. */
+KORVO_API KvHandle kvCreateSurfaceConnection(KvHandle source, KvHandle destination);
+KORVO_API int kvDeleteSurfaceConnection(KvHandle connection);
+/* Gives back a buffer a callback kept. 0, or one of the KV_UNLOCK_ results. */
+KORVO_API uint32_t kvUnlockDest(KvHandle device, KvHandle destination);
+/* A null callback removes it; frames are then given back at once. */
+KORVO_API int kvSetDestCallback(KvHandle destination, KvDestCallback callback, void *context);
 
 /* ---- Source configurations -------------------------------------------------------- */
 
