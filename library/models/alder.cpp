@@ -105,10 +105,10 @@ HRESULT CDM642_Alder::SetSourceParams(const void *parameters) {
     if (!code) return E_FAIL;
 
     lastSent_ = video;
-    uint8_t block[144] = {};
-    std::memcpy(block + 8, &*code, 4);
-    std::memcpy(block + 12, &*video, sizeof *video);
-    if (Failed(SendCommandResult(wire::CMD_SET_INPUT, block, sizeof block, kSetInputTimeoutMs, 0, nullptr)))
+    wire::SetInputBlock block{};
+    block.inputCode = *code;
+    block.config = *video;
+    if (Failed(SendCommandResult(wire::CMD_SET_INPUT, &block, sizeof block, kSetInputTimeoutMs, 0, nullptr)))
         return E_FAIL;
     hostGain_ = 0x80;
     hostOffset_ = 0x80;
