@@ -74,6 +74,9 @@ public:
     HRESULT CloseKernelInterface() override;
     HRESULT GetKernelInterface(IUnknown **result) override;
     HRESULT GetFrameTime(uint64_t *frameTime, uint64_t *now) override;
+    HRESULT AllocFlatBuffer(uint32_t physical, uint32_t length, IUnknown **buffer) override;
+    HRESULT AllocPagedBuffer(void *buffer, uint32_t length, IUnknown **result) override;
+    HRESULT AllocPageTable(uint32_t size, IPageTable **table) override;
     HRESULT GetCaptureState(uint32_t *capturing) override;
 
     // IDeviceTicks, IDeviceEEPROM, IVidstat

@@ -5,6 +5,8 @@
 
 namespace korvo {
 
+struct IPageTable;
+
 // One video source of a device, as EnumSources lists it.
 struct SourceRecord {
     GUID configuration;  // all zero: any configuration
@@ -69,6 +71,11 @@ struct IBaseDevice5 : IBaseDevice4 {
     virtual HRESULT GetKernelInterface(IUnknown **result) = 0;
     // The time stamp of the last completed frame and the current local time (file times).
     virtual HRESULT GetFrameTime(uint64_t *frameTime, uint64_t *now) = 0;
+    // Board buffers, known to the DSP by an id (IDM642Buffer): a physically contiguous
+    // range, a user buffer whose pages stay locked while the object lives, a page table.
+    virtual HRESULT AllocFlatBuffer(uint32_t physical, uint32_t length, IUnknown **buffer) = 0;
+    virtual HRESULT AllocPagedBuffer(void *buffer, uint32_t length, IUnknown **result) = 0;
+    virtual HRESULT AllocPageTable(uint32_t size, IPageTable **table) = 0;
 };
 
 struct IBaseDevice6 : IBaseDevice5 {
