@@ -56,10 +56,11 @@ private:
 
 FirmwareModel::FirmwareModel(const DspMemory &memory, RegisterFile &registers, TimerTicker &ticker,
                              EventRegistry &interrupt, const HostMemory &host)
-    : host_(host), timer_(registers, ticker), trace_(memory), events_(memory, interrupt, trace_) {}
+    : host_(host), timer_(registers, ticker), trace_(memory), events_(memory, interrupt, trace_), objects_(host) {}
 
 void FirmwareModel::Start(const FirmwareIdentity &identity) {
     state_ = {};
+    objects_.Reset();
     timer_.Start();
     trace_.Start(identity);
     events_.Reset();
@@ -91,6 +92,12 @@ FirmwareModel::Handler FirmwareModel::Find(uint32_t command) {
         {CMD_GET_TRACE_CONTROL, &M::GetTraceControl},
         {CMD_BOARD_REGISTER, &M::BoardRegister},
         {CMD_SET_INPUT, &M::SetInput},
+        {CMD_ALLOC_PAGED_BUFFER, &M::AllocPagedBuffer},
+        {CMD_SETUP_PAGES, &M::SetupPages},
+        {CMD_ALLOC_FLAT_BUFFER, &M::AllocFlatBuffer},
+        {CMD_ALLOC_PAGE_TABLE, &M::AllocPageTable},
+        {CMD_FREE_PAGE_TABLE, &M::FreePageTable},
+        {CMD_SET_PAGE_TABLE, &M::SetPageTable},
     };
     const Entry *found = std::ranges::find(kCommands, command, &Entry::command);
     return found == std::end(kCommands) ? nullptr : found->run;
@@ -230,6 +237,33 @@ CommandOutcome FirmwareModel::BoardRegister(const Parameters &parameters) {
     if (operation != 0) return Result(kRefused);
     state_.boardRegisters[reg] = parameters.Word(2);
     return Result(0);
+}
+
+// The memory-object commands answer a new id or a status; a refusal is 0xFFFFFFFF.
+CommandOutcome FirmwareModel::AllocPagedBuffer(const Parameters &) { return Result(objects_.AllocPagedBuffer()); }
+
+CommandOutcome FirmwareModel::SetupPages(const Parameters &parameters) {
+    return Result(objects_.SetupPages(parameters.As<SetupPagesBlock>()));
+}
+
+// {bus address, length}
+CommandOutcome FirmwareModel::AllocFlatBuffer(const Parameters &parameters) {
+    return Result(objects_.AllocFlatBuffer(parameters.Word(0), parameters.Word(1)));
+}
+
+// {table size in bytes}
+CommandOutcome FirmwareModel::AllocPageTable(const Parameters &parameters) {
+    return Result(objects_.AllocPageTable(parameters.Word(0)));
+}
+
+// {table id}
+CommandOutcome FirmwareModel::FreePageTable(const Parameters &parameters) {
+    return Result(objects_.FreePageTable(parameters.Word(0)));
+}
+
+// {buffer id, table id}
+CommandOutcome FirmwareModel::SetPageTable(const Parameters &parameters) {
+    return Result(objects_.SetPageTable(parameters.Word(0), parameters.Word(1)));
 }
 
 }  // namespace korvo::emulator

@@ -7,6 +7,7 @@
 #include "dsp_trace.h"
 #include "event_mailbox.h"
 #include "host_memory.h"
+#include "memory_objects.h"
 
 #include <korvo_wire/firmware.h>
 
@@ -72,6 +73,12 @@ private:
     CommandOutcome GetTriggerCount(const Parameters &);
     CommandOutcome GetTraceControl(const Parameters &);
     CommandOutcome BoardRegister(const Parameters &);
+    CommandOutcome AllocPagedBuffer(const Parameters &);
+    CommandOutcome SetupPages(const Parameters &);
+    CommandOutcome AllocFlatBuffer(const Parameters &);
+    CommandOutcome AllocPageTable(const Parameters &);
+    CommandOutcome FreePageTable(const Parameters &);
+    CommandOutcome SetPageTable(const Parameters &);
 
     // What the program remembers between commands.
     struct State {
@@ -86,6 +93,7 @@ private:
     DspTimer timer_;
     DspTrace trace_;
     EventMailbox events_;
+    MemoryObjects objects_;
     State state_;
     uint64_t fpgaPrograms_ = 0;
     uint64_t timeSettings_ = 0;
