@@ -5,6 +5,10 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,36 +17,61 @@
 namespace {
 
 using korvo::test::RunningEmulator;
+using korvo::test::TempDir;
 
 struct Outcome {
     int exitCode;
     std::string out;
+    std::string err;
 };
 
-Outcome RunKvcapture(const std::vector<std::string> &arguments) {
+std::string ReadAll(int fd) {
+    std::string text;
+    std::array<char, 512> buffer;
+    for (ssize_t n; (n = read(fd, buffer.data(), buffer.size())) > 0;) text.append(buffer.data(), size_t(n));
+    return text;
+}
+
+// Runs `program` with `arguments`; standard error goes through a file so that neither
+// stream can block the other.
+Outcome RunProgram(const std::string &program, const std::vector<std::string> &arguments) {
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) return {-1, {}};
+    FILE *errFile = std::tmpfile();
+    if (!errFile || pipe(pipeFds) != 0) return {-1, {}, {}};
     pid_t child = fork();
     if (child == 0) {
         dup2(pipeFds[1], STDOUT_FILENO);
+        dup2(fileno(errFile), STDERR_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
-        std::vector<char *> argv{const_cast<char *>(KVCAPTURE_PATH)};
+        std::vector<char *> argv{const_cast<char *>(program.c_str())};
         for (const auto &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(pipeFds[1]);
-    Outcome outcome{-1, {}};
-    std::array<char, 512> buffer;
-    for (ssize_t n; (n = read(pipeFds[0], buffer.data(), buffer.size())) > 0;) outcome.out.append(buffer.data(), size_t(n));
+    Outcome outcome{-1, ReadAll(pipeFds[0]), {}};
     close(pipeFds[0]);
     int status = 0;
     waitpid(child, &status, 0);
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::rewind(errFile);
+    outcome.err = ReadAll(fileno(errFile));
+    std::fclose(errFile);
     return outcome;
 }
+
+Outcome RunKvcapture(const std::vector<std::string> &arguments) { return RunProgram(KVCAPTURE_PATH, arguments); }
+
+std::string Joined(const std::vector<std::string> &arguments) {
+    std::string joined;
+    for (const auto &a : arguments) joined += a + " ";
+    return joined;
+}
+
+// Frames come fast, so that grabbing and streaming take little time.
+const std::vector<std::string> kFastAlder = {"--boards", "alder:2", "--fps", "300"};
 
 TEST(Kvcapture, ListInfoAndStatusOfEmulatedBoards) {
     RunningEmulator emulator({"--boards", "alder:2,birch:5"});
@@ -60,30 +89,171 @@ TEST(Kvcapture, ListInfoAndStatusOfEmulatedBoards) {
     EXPECT_NE(status.out.find("open=1\n"), std::string::npos);
 }
 
-TEST(Kvcapture, BadInputIsRefusedWithAnExitCode) {
-    RunningEmulator emulator({"--boards", "alder:2"});
+TEST(Kvcapture, InputsFollowTheBoardModelAndVariant) {
+    RunningEmulator emulator({"--boards", "alder:2,alder:3,cedar:1,birch:5"});
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{"--model", "alder"},
+         {"composite connectors=0-8 standards=ntsc,pal", "svideo    connectors=0-5 standards=ntsc,pal",
+          "rgb       connectors=0-2 standards=ntsc,pal", "ypbpr     connectors=0-2 standards=ntsc,pal",
+          "rs170     connectors=0-8 standards=ntsc,pal", "rgb+s     connectors=0-2 standards=ntsc,pal",
+          "ypbpr+s   connectors=0-2 standards=ntsc,pal", "current   the board's own configuration and input"}},
+        {{"--model", "alder", "--index", "1"},
+         {"composite connectors=0-2 standards=ntsc,pal", "svideo    connectors=0 standards=ntsc,pal",
+          "current   the board's own configuration and input"}},
+        {{"--model", "cedar"},
+         {"composite connectors=0 channels=0-3 standards=ntsc,pal", "rs170     connectors=0 channels=0-3 standards=ntsc,pal",
+          "current   the board's own configuration and input"}},
+        {{"--model", "birch"}, {"current   the board's own configuration and input"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(Joined(c.arguments));
+        std::vector<std::string> arguments{"inputs"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        Outcome inputs = RunKvcapture(arguments);
+        EXPECT_EQ(inputs.exitCode, 0);
+        std::string expected;
+        for (const auto &line : c.lines) expected += line + "\n";
+        EXPECT_EQ(inputs.out, expected);
+    }
+}
+
+TEST(Kvcapture, CameraConfigurationsAndSettingsLiveInTheConfigurationFile) {
+    TempDir home;
+    setenv("XDG_CONFIG_HOME", home.Path().c_str(), 1);  // the default file, private to this test
+    TempDir other;
+    const std::string otherFile = other.Path() + "/cameras.kvx";
+
+    EXPECT_EQ(RunKvcapture({"camera", "add", "Front Cam", "--input", "ypbpr+s", "--standard", "pal"}).exitCode, 0);
+    EXPECT_EQ(RunKvcapture({"camera", "add", "Bench", "--input", "rgb", "--square"}).exitCode, 0);
+    EXPECT_EQ(RunKvcapture({"camera", "add", "Elsewhere", "--config", "{17A7A32C-07AE-4182-8732-476D64490ACD}",
+                            "--file", otherFile})
+                  .exitCode,
+              0);
+    EXPECT_EQ(RunKvcapture({"setting", "set", "kvDefaultAnalogConfigInput", "0x10"}).exitCode, 0);
+
+    Outcome list = RunKvcapture({"camera", "list"});
+    EXPECT_EQ(list.out, "Front Cam: ypbpr+s pal ccir 720x576\nBench: rgb ntsc square 640x480\n");
+    Outcome find = RunKvcapture({"camera", "find", "Front Cam"});
+    EXPECT_EQ(find.exitCode, 0);
+    EXPECT_EQ(find.out, "ypbpr+s pal ccir 720x576\n");
+    EXPECT_EQ(RunKvcapture({"camera", "list", "--file", otherFile}).out, "Elsewhere: composite pal ccir 720x576\n");
+    EXPECT_EQ(RunKvcapture({"setting", "get", "kvDefaultAnalogConfigInput"}).out, "0x10\n");
+    EXPECT_EQ(RunKvcapture({"setting", "get", "kvCedarStandard", "--default", "1"}).out, "1\n");
+
+    std::ifstream file(home.Path() + "/korvo/kvconfig.kvx");
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("<Front_Cam"), std::string::npos);
+
+    Outcome configs = RunKvcapture({"configs"});
+    EXPECT_NE(configs.out.find("builtin {1571D839-1B03-4318-95BF-0689651C087C} composite ntsc ccir 720x480\n"),
+              std::string::npos);
+    EXPECT_NE(configs.out.find("stored  Bench: rgb ntsc square 640x480\n"), std::string::npos);
+
+    EXPECT_EQ(RunKvcapture({"camera", "delete", "Bench"}).exitCode, 0);
+    EXPECT_EQ(RunKvcapture({"camera", "list"}).out, "Front Cam: ypbpr+s pal ccir 720x576\n");
+    Outcome missing = RunKvcapture({"camera", "find", "Bench"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "kvcapture: no camera configuration 'Bench'\n");
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(Kvcapture, GrabWritesImagesThatStandardToolsRead) {
+    RunningEmulator emulator(kFastAlder);
+    TempDir out;
+    struct Case {
+        const char *file;
+        std::vector<std::string> extra;
+        const char *fileSays;
+    };
+    const Case cases[] = {
+        {"colour-%d.bmp", {}, "PC bitmap, Windows 3.x format, 720 x 480 x 24"},
+        {"gray-%d.bmp", {"--gray"}, "PC bitmap, Windows 3.x format, 720 x 480 x 8"},
+        {"colour-%d.jpg", {}, "JPEG image data"},
+        {"colour-%d.tif", {}, "TIFF image data"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string pattern = out.Path() + "/" + c.file;
+        std::vector<std::string> arguments{"grab", "--model", "alder", "--frames", "3", "--output", pattern};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        Outcome grab = RunKvcapture(arguments);
+        ASSERT_EQ(grab.exitCode, 0) << grab.err;
+        for (int frame = 0; frame < 3; ++frame) {
+            std::string path = std::regex_replace(pattern, std::regex("%d"), std::to_string(frame));
+            EXPECT_NE(grab.out.find(path + "\n"), std::string::npos);
+            EXPECT_NE(RunProgram("file", {"-b", path}).out.find(c.fileSays), std::string::npos) << path;
+        }
+    }
+    Outcome tiff = RunProgram("tiffinfo", {out.Path() + "/colour-2.tif"});
+    EXPECT_EQ(tiff.exitCode, 0) << tiff.err;
+    EXPECT_NE(tiff.out.find("Image Width: 720 Image Length: 480"), std::string::npos) << tiff.out;
+    EXPECT_NE(tiff.out.find("Compression Scheme: LZW"), std::string::npos) << tiff.out;
+}
+
+TEST(Kvcapture, StreamEndsWithOneSummaryLine) {
+    RunningEmulator emulator(kFastAlder);
+    const std::regex summary(R"(frames=40 drops=\d+ fps=\d+\.\d cpu_us_per_frame=\d+\.\d\d\n)");
+    for (const char *memory : {"user", "device"}) {
+        SCOPED_TRACE(memory);
+        Outcome stream = RunKvcapture({"stream", "--model", "alder", "--frames", "40", "--memory", memory});
+        EXPECT_EQ(stream.exitCode, 0) << stream.err;
+        EXPECT_TRUE(std::regex_match(stream.out, summary)) << stream.out;
+        EXPECT_EQ(stream.err, "");  // no rate read-out when standard error is no terminal
+    }
+}
+
+TEST(Kvcapture, BadRequestsFailWithAnExitCodeAndAMessage) {
+    RunningEmulator emulator(kFastAlder);
+    TempDir out;
     struct Case {
         std::vector<std::string> arguments;
         int exitCode;
+        const char *message;  // a part of what standard error says
     };
+    const std::string image = out.Path() + "/frame.bmp";
     const Case cases[] = {
-        {{}, 2},
-        {{"frobnicate"}, 2},
-        {{"list", "extra"}, 2},
-        {{"info"}, 2},
-        {{"info", "--model", "oak"}, 2},
-        {{"info", "--model", "alder", "--index", "x"}, 2},
-        {{"info", "--model", "alder", "--index"}, 2},
-        {{"info", "--model", "alder", "--index", "3"}, 1},
-        {{"status", "--model", "cedar"}, 1},
-        {{"status", "--help"}, 0},
+        {{}, 2, "usage: kvcapture COMMAND"},
+        {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+        {{"list", "extra"}, 2, "list takes no arguments"},
+        {{"info"}, 2, "--model is required"},
+        {{"info", "--model", "oak"}, 2, "no such model 'oak'"},
+        {{"info", "--model", "alder", "--index", "x"}, 2, "bad --index 'x'"},
+        {{"info", "--model", "alder", "--index"}, 2, "--index needs a value"},
+        {{"info", "--model", "alder", "--index", "3"}, 1, "no alder board with index 3"},
+        {{"status", "--model", "cedar"}, 1, "cannot open cedar board 0"},
+        {{"status", "--help"}, 0, ""},
+        {{"grab", "--model", "cedar", "--output", image}, 1, "no cedar board with index 0"},
+        {{"grab", "--model", "alder", "--output", image, "--input", "hdmi"}, 2, "no input named 'hdmi'"},
+        {{"grab", "--model", "alder", "--output", image, "--input", "svideo", "--connector", "6"}, 2,
+         "bad --connector '6' (a number from 0 to 5)"},
+        {{"grab", "--model", "alder", "--output", image, "--standard", "secam"}, 2, "no standard 'secam'"},
+        {{"grab", "--model", "alder", "--output", "/nonexistent/frame.bmp"}, 1, "/nonexistent/frame.bmp: cannot create the file"},
+        {{"grab", "--model", "alder", "--output", out.Path() + "/frame.png"}, 2, "cannot tell the image format"},
+        {{"grab", "--model", "alder", "--output", out.Path() + "/frame.jpg", "--gray"}, 2, "--gray writes .bmp"},
+        {{"grab", "--model", "alder", "--output", image, "--frames", "2"}, 2, "needs %d in the output path"},
+        {{"grab", "--model", "alder", "--output", image, "--frames", "0"}, 2, "bad --frames '0'"},
+        {{"grab", "--model", "alder", "--output", image, "--frames", "-3"}, 2, "bad --frames '-3'"},
+        {{"grab", "--model", "alder"}, 2, "--output is required"},
+        {{"stream", "--model", "alder", "--frames", "many"}, 2, "bad --frames 'many'"},
+        {{"stream", "--model", "alder", "--format", "0x999"}, 2, "unknown format code '0x999'"},
+        {{"stream", "--model", "alder", "--memory", "disk"}, 2, "--memory is user or device"},
+        {{"stream", "--model", "alder", "--channel", "1"}, 2, "bad --channel '1'"},
+        {{"camera", "rename", "x"}, 2, "camera takes add NAME"},
+        {{"camera", "add", "x"}, 2, "camera add needs --input"},
+        {{"setting", "get"}, 2, "setting takes get NAME"},
     };
     for (const Case &c : cases) {
-        std::string joined;
-        for (const auto &a : c.arguments) joined += a + " ";
-        SCOPED_TRACE(joined);
-        EXPECT_EQ(RunKvcapture(c.arguments).exitCode, c.exitCode);
+        SCOPED_TRACE(Joined(c.arguments));
+        Outcome outcome = RunKvcapture(c.arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
     }
+    EXPECT_FALSE(korvo::test::PathExists(image));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The sub-commands of kvcapture. Each takes the arguments after its name and returns the
-// process exit code.
+// process exit code: 0 done, 1 the boards or files did not allow it, 2 a bad request.
 #pragma once
 
 #include <string>
@@ -12,10 +12,20 @@ using Arguments = std::vector<std::string>;
 struct Command {
     const char *name;
     const char *summary;
-    const char *usage;
+    std::string usage;
     int (*run)(const Arguments &arguments);
 };
 
 const std::vector<Command> &Commands();
+
+int List(const Arguments &arguments);
+int Info(const Arguments &arguments);
+int Status(const Arguments &arguments);
+int Inputs(const Arguments &arguments);
+int Configs(const Arguments &arguments);
+int Grab(const Arguments &arguments);
+int Stream(const Arguments &arguments);
+int Camera(const Arguments &arguments);
+int Setting(const Arguments &arguments);
 
 }  // namespace kvcapture

@@ -1,0 +1,79 @@
+// kvcapture list, info, status and inputs: what boards there are and what they take.
+#include "boards.h"
+#include "commands.h"
+#include "inputs.h"
+#include "text.h"
+
+#include <cstdio>
+
+namespace kvcapture {
+namespace {
+
+// "0" or "0-N" for the numbers 0 .. count-1.
+std::string Range(int count) { return count == 1 ? "0" : "0-" + std::to_string(count - 1); }
+
+}  // namespace
+
+int List(const Arguments &arguments) {
+    if (!arguments.empty()) {
+        std::fprintf(stderr, "kvcapture: list takes no arguments\n");
+        return 2;
+    }
+    int cursor = 0;
+    KvDeviceRecord record{};
+    for (const Model &model : Models()) {
+        if (kvEnumDevices(&cursor, &record) != 0) break;
+        std::printf("%-8s %-9s boards=%u\n", model.name, ToUtf8(record.name).c_str(), record.boardCount);
+    }
+    return 0;
+}
+
+int Info(const Arguments &arguments) {
+    auto options = Options::Parse(arguments, {{"--model", true}, {"--index", true}});
+    auto board = options ? ReadBoardChoice(*options) : std::nullopt;
+    if (!board) return 2;
+    KvHardwareInfo info{};
+    info.size = KV_HARDWARE_INFO_SIZE;
+    if (kvQueryHardwareInfo(board->model->type, board->index, &info) != 0) {
+        std::fprintf(stderr, "kvcapture: no %s board with index %d\n", board->model->name, board->index);
+        return 1;
+    }
+    std::printf("model=%s\nmodel_code=%u\nvariant=%u\nserial=0x%08x\nrevision=%u\n", ToUtf8(info.modelName).c_str(),
+                info.modelCode, info.boardVariant, info.serialNumber, info.revision);
+    return 0;
+}
+
+int Status(const Arguments &arguments) {
+    auto options = Options::Parse(arguments, {{"--model", true}, {"--index", true}});
+    auto board = options ? ReadBoardChoice(*options) : std::nullopt;
+    if (!board) return 2;
+    OpenBoard device(*board);
+    if (!device.IsOpen()) return 1;
+    uint32_t video = 0;
+    if (kvGetVideoStatus(device.Handle(), &video) != 0) {
+        std::fprintf(stderr, "kvcapture: the board does not answer\n");
+        return 1;
+    }
+    std::printf("open=1\nvideo_status=0x%08x\n", video);
+    return 0;
+}
+
+int Inputs(const Arguments &arguments) {
+    auto options = Options::Parse(arguments, {{"--model", true}, {"--index", true}});
+    auto board = options ? ReadBoardChoice(*options) : std::nullopt;
+    if (!board) return 2;
+    auto variant = BoardVariant(*board);
+    if (!variant) return 1;
+    const int channels = ChannelCount(*board->model);
+    for (const InputKind &kind : InputKinds()) {
+        int connectors = ConnectorCount(*board->model, *variant, kind);
+        if (connectors == 0) continue;
+        std::printf("%-9s connectors=%s", kind.name, Range(connectors).c_str());
+        if (channels > 1) std::printf(" channels=%s", Range(channels).c_str());
+        std::printf(" standards=ntsc,pal\n");
+    }
+    std::printf("%-9s the board's own configuration and input\n", "current");
+    return 0;
+}
+
+}  // namespace kvcapture

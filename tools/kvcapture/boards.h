@@ -1,0 +1,51 @@
+// Board models by the names users type, and the board a command names with
+// --model NAME [--index N].
+#pragma once
+
+#include "options.h"
+
+#include <korvo/korvo.h>
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace kvcapture {
+
+struct Model {
+    const char *name;
+    const GUID *type;
+    bool analog;  // takes the named analog inputs
+};
+
+// In the order the library enumerates the models.
+std::span<const Model> Models();
+
+struct BoardChoice {
+    const Model *model = nullptr;
+    int index = 0;
+};
+
+// Nothing (and says why) when --model is missing or unknown, or the index is bad.
+std::optional<BoardChoice> ReadBoardChoice(const Options &options);
+
+// The board's variant, or nothing (and says so) when there is no such board.
+std::optional<uint32_t> BoardVariant(const BoardChoice &board);
+
+// An open board, closed when this goes.
+class OpenBoard {
+public:
+    // Says why on standard error when the board cannot be opened; then !IsOpen().
+    explicit OpenBoard(const BoardChoice &board);
+    OpenBoard(const OpenBoard &) = delete;
+    OpenBoard &operator=(const OpenBoard &) = delete;
+    ~OpenBoard();
+
+    bool IsOpen() const { return handle_ != 0; }
+    KvHandle Handle() const { return handle_; }
+
+private:
+    KvHandle handle_ = 0;
+};
+
+}  // namespace kvcapture

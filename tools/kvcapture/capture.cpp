@@ -1,0 +1,48 @@
+#include "capture.h"
+
+#include "formats.h"
+
+#include <cstdio>
+
+namespace kvcapture {
+
+Capture::Capture(const CaptureRequest &request) : board_(request.board) {
+    if (!board_.IsOpen()) return;
+    KvHandle source =
+        kvSetDeviceInput(board_.Handle(), &request.input.config, request.input.channel, request.input.connector);
+    if (!source) {
+        std::fprintf(stderr, "kvcapture: the board refuses that input\n");
+        return;
+    }
+    memory_ = std::make_unique<FrameMemory>(request.memory,
+                                            FrameBytes(request.formatCode, request.width, request.height));
+    if (!memory_->Pixels()) return;
+    destination_ = memory_->CreateDestination(request.width, request.height, request.formatCode);
+    if (!destination_ || kvSetDestCallback(destination_, request.callback, request.context) != 0) {
+        std::fprintf(stderr, "kvcapture: cannot make a %dx%d destination of format 0x%x\n", request.width,
+                     request.height, request.formatCode);
+        return;
+    }
+    connection_ = kvCreateSurfaceConnection(source, destination_);
+    if (!connection_) std::fprintf(stderr, "kvcapture: cannot connect the destination to the input\n");
+}
+
+Capture::~Capture() {
+    Stop();
+    if (destination_) kvSetDestCallback(destination_, nullptr, nullptr);
+    if (connection_) kvDeleteSurfaceConnection(connection_);
+    if (destination_) kvDeleteDest(destination_);
+}
+
+bool Capture::Start() {
+    capturing_ = kvCapture(board_.Handle(), 1) == 0;
+    if (!capturing_) std::fprintf(stderr, "kvcapture: the board does not start capturing\n");
+    return capturing_;
+}
+
+void Capture::Stop() {
+    if (capturing_) kvCapture(board_.Handle(), 0);
+    capturing_ = false;
+}
+
+}  // namespace kvcapture

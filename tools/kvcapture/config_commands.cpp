@@ -1,0 +1,151 @@
+// kvcapture configs, camera and setting: source configurations, the camera configurations
+// stored in the configuration file, and its named settings.
+#include "commands.h"
+#include "config_file.h"
+#include "inputs.h"
+#include "text.h"
+
+#include <cstdio>
+
+namespace kvcapture {
+namespace {
+
+std::string Describe(const GUID &config) {
+    KvSourceConfig record{};
+    if (kvGetSourceConfiguration(&config, &record) != 0) return "(no longer in the library)";
+    return DescribeConfig(record);
+}
+
+// "NAME: description" for every camera configuration of the file, after `prefix`.
+void PrintCameras(const ConfigFile &file, const char *prefix) {
+    char name[512];
+    GUID config{};
+    KvHandle walk = kvGetFirstCameraConfigA(file.Handle(), name, sizeof name, &config);
+    if (!walk) return;
+    do std::printf("%s%s: %s\n", prefix, name, Describe(config).c_str());
+    while (kvGetNextCameraConfigA(walk, name, sizeof name, &config) == 0);
+    kvCloseConfigEnum(walk);
+}
+
+// The source configuration `camera add` binds: --config GUID, or an input kind by name.
+std::optional<GUID> ReadConfigToStore(const Options &options) {
+    if (options.Has("--config")) {
+        auto id = ParseGuid(options.Value("--config"));
+        if (!id) std::fprintf(stderr, "kvcapture: bad --config '%s'\n", options.Value("--config").c_str());
+        return id;
+    }
+    const std::string name = options.ValueOr("--input", "");
+    const InputKind *kind = FindInputKind(name);
+    const std::string standard = options.ValueOr("--standard", "ntsc");
+    if (!kind || (standard != "ntsc" && standard != "pal")) {
+        std::fprintf(stderr, "kvcapture: camera add needs --input composite|svideo|rgb|ypbpr|rs170|rgb+s|ypbpr+s "
+                             "[--standard ntsc|pal] [--square], or --config GUID\n");
+        return std::nullopt;
+    }
+    return ConfigForInput(*kind, standard == "pal" ? Standard::Pal : Standard::Ntsc, options.Has("--square"));
+}
+
+int CameraAction(const std::string &action, const std::string &name, const Options &options, const ConfigFile &file) {
+    if (action == "add") {
+        auto config = ReadConfigToStore(options);
+        if (!config) return 2;
+        if (kvAddCameraConfigA(file.Handle(), name.c_str(), &*config) != 0) {
+            std::fprintf(stderr,
+                         "kvcapture: cannot store '%s' (the source configuration must exist; the name must be an "
+                         "XML element name, spaces allowed)\n",
+                         name.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (action == "find") {
+        auto config = file.FindCamera(name);
+        if (!config) {
+            std::fprintf(stderr, "kvcapture: no camera configuration '%s'\n", name.c_str());
+            return 1;
+        }
+        std::printf("%s\n", Describe(*config).c_str());
+        return 0;
+    }
+    if (kvDeleteCameraConfigA(file.Handle(), name.c_str()) != 0) {
+        std::fprintf(stderr, "kvcapture: no camera configuration '%s'\n", name.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int Configs(const Arguments &arguments) {
+    auto options = Options::Parse(arguments, {{"--file", true}});
+    if (!options) return 2;
+    if (!options->Words().empty()) {
+        std::fprintf(stderr, "kvcapture: configs takes no words, only --file PATH\n");
+        return 2;
+    }
+    for (const InputKind &kind : InputKinds()) {
+        if (kind.derivedWithSeparateSync) continue;  // not built in: made on demand
+        for (const auto &byStandard : kind.configs)
+            for (const char *id : byStandard) std::printf("builtin %s %s\n", id, Describe(*ParseGuid(id)).c_str());
+    }
+    ConfigFile file(options->ValueOr("--file", ""));
+    if (!file.IsOpen()) return 1;
+    PrintCameras(file, "stored  ");
+    return 0;
+}
+
+int Camera(const Arguments &arguments) {
+    auto options = Options::Parse(arguments, {{"--file", true},
+                                              {"--input", true},
+                                              {"--standard", true},
+                                              {"--square", false},
+                                              {"--config", true}});
+    if (!options) return 2;
+    const auto &words = options->Words();
+    const std::string action = words.empty() ? "" : words[0];
+    const bool named = action == "add" || action == "find" || action == "delete";
+    if (!(named && words.size() == 2) && !(action == "list" && words.size() == 1)) {
+        std::fprintf(stderr, "kvcapture: camera takes add NAME, find NAME, delete NAME or list\n");
+        return 2;
+    }
+    ConfigFile file(options->ValueOr("--file", ""));
+    if (!file.IsOpen()) return 1;
+    if (action == "list") {
+        PrintCameras(file, "");
+        return 0;
+    }
+    return CameraAction(action, words[1], *options, file);
+}
+
+int Setting(const Arguments &arguments) {
+    auto options = Options::Parse(arguments, {{"--file", true}, {"--default", true}});
+    if (!options) return 2;
+    const auto &words = options->Words();
+    const bool get = words.size() == 2 && words[0] == "get";
+    const bool set = words.size() == 3 && words[0] == "set";
+    if (!get && !set) {
+        std::fprintf(stderr, "kvcapture: setting takes get NAME or set NAME VALUE\n");
+        return 2;
+    }
+    ConfigFile file(options->ValueOr("--file", ""));
+    if (!file.IsOpen()) return 1;
+    const std::string &name = words[1];
+    if (set) {
+        if (kvSetConfigValueA(file.Handle(), name.c_str(), words[2].c_str()) != 0) {
+            std::fprintf(stderr, "kvcapture: cannot set '%s' (an XML element name; name and value at most 511 bytes)\n",
+                         name.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    char value[1024];
+    if (kvGetConfigValueA(file.Handle(), name.c_str(), value, sizeof value, options->ValueOr("--default", "").c_str()) !=
+        0) {
+        std::fprintf(stderr, "kvcapture: cannot read '%s'\n", name.c_str());
+        return 1;
+    }
+    std::printf("%s\n", value);
+    return 0;
+}
+
+}  // namespace kvcapture

@@ -1,0 +1,141 @@
+// kvcapture grab: N frames from one input, each saved to its own image file.
+#include "capture.h"
+#include "commands.h"
+#include "frame_files.h"
+#include "formats.h"
+
+#include "image_writers.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace kvcapture {
+namespace {
+
+using namespace korvo::imaging;
+
+constexpr auto kFrameWait = std::chrono::seconds(5);
+
+// Hands one frame at a time from the service thread to the saving thread: a frame that
+// completes while the last one is still being saved is left to the board.
+class FrameHandOff {
+public:
+    explicit FrameHandOff(size_t bytes) : frame_(bytes), saving_(bytes) {}
+
+    void Attach(const uint8_t *pixels) {
+        std::lock_guard lock(mutex_);
+        pixels_ = pixels;
+    }
+
+    static int32_t OnFrame(void *context, const KvFrameInfo *) {
+        auto *self = static_cast<FrameHandOff *>(context);
+        std::lock_guard lock(self->mutex_);
+        if (!self->full_) {
+            std::memcpy(self->frame_.data(), self->pixels_, self->frame_.size());
+            self->full_ = true;
+            self->arrived_.notify_one();
+        }
+        return 0;  // the board has its buffer back at once
+    }
+
+    // The next frame, or nothing when none comes in time.
+    const std::vector<uint8_t> *Wait() {
+        std::unique_lock lock(mutex_);
+        if (!arrived_.wait_for(lock, kFrameWait, [&] { return full_; })) return nullptr;
+        saving_.swap(frame_);
+        full_ = false;
+        return &saving_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    const uint8_t *pixels_ = nullptr;
+    std::vector<uint8_t> frame_;
+    std::vector<uint8_t> saving_;
+    bool full_ = false;
+};
+
+}  // namespace
+
+int Grab(const Arguments &arguments) {
+    auto options = Options::Parse(arguments, {{"--model", true},
+                                              {"--index", true},
+                                              {"--frames", true},
+                                              {"--output", true},
+                                              {"--gray", false},
+                                              {"--width", true},
+                                              {"--height", true},
+                                              {"--input", true},
+                                              {"--standard", true},
+                                              {"--square", false},
+                                              {"--connector", true},
+                                              {"--channel", true},
+                                              {"--camera", true},
+                                              {"--file", true}});
+    if (!options) return 2;
+    auto board = ReadBoardChoice(*options);
+    long long frames = 1;
+    if (!board || !options->ReadNumber("--frames", 1, 1000000, frames)) return 2;
+    if (!options->Has("--output")) {
+        std::fprintf(stderr, "kvcapture: --output is required\n");
+        return 2;
+    }
+    const std::string &pattern = options->Value("--output");
+    bool gray = options->Has("--gray");
+    auto imageFormat = FormatForPath(FramePath(pattern, 0), gray);
+    if (!imageFormat) {
+        std::fprintf(stderr, "kvcapture: cannot tell the image format from '%s' (%s)\n", pattern.c_str(),
+                     gray ? "--gray writes .bmp" : ".bmp, .jpg or .tif");
+        return 2;
+    }
+    if (frames > 1 && !HasFrameNumber(pattern)) {
+        std::fprintf(stderr, "kvcapture: more than one frame needs %%d in the output path\n");
+        return 2;
+    }
+    auto variant = BoardVariant(*board);
+    if (!variant) return 1;
+    auto input = ReadInputChoice(*options, *board, *variant);
+    if (!input) return 2;
+
+    CaptureRequest request{*board, *input, gray ? KV_FORMAT_MONO8 : KV_FORMAT_RGB24};
+    long long width = input->width > 0 ? input->width : 640, height = input->height > 0 ? input->height : 480;
+    if (!options->ReadNumber("--width", 16, 8192, width) || !options->ReadNumber("--height", 16, 8192, height))
+        return 2;
+    request.width = int(width);
+    request.height = int(height);
+    const PixelLayout layout = *LayoutForFormatCode(request.formatCode);
+
+    FrameHandOff handOff(FrameBytes(request.formatCode, request.width, request.height));
+    request.callback = FrameHandOff::OnFrame;
+    request.context = &handOff;
+    Capture capture(request);
+    if (!capture.IsReady()) return 1;
+    handOff.Attach(capture.Memory().Pixels());
+    if (!capture.Start()) return 1;
+
+    for (int frame = 0; frame < frames; ++frame) {
+        const std::vector<uint8_t> *pixels = handOff.Wait();
+        if (!pixels) {
+            std::fprintf(stderr, "kvcapture: no frame from the board within %lld s\n",
+                         static_cast<long long>(kFrameWait.count()));
+            return 1;
+        }
+        const std::string path = FramePath(pattern, frame);
+        FrameView view{pixels->data(), request.width, request.height,
+                       std::ptrdiff_t(pixels->size() / size_t(request.height)), layout};
+        std::string error;
+        if (!SaveImage(view, path, *imageFormat, &error)) {
+            std::fprintf(stderr, "kvcapture: %s\n", error.c_str());  // names the file and the reason
+            return 1;
+        }
+        std::printf("%s\n", path.c_str());
+    }
+    return 0;
+}
+
+}  // namespace kvcapture

@@ -1,0 +1,181 @@
+#include "inputs.h"
+
+#include "config_file.h"
+#include "text.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace kvcapture {
+namespace {
+
+// Signal kinds as source configurations give them (videoType).
+enum VideoType { kComposite = 0, kSVideo = 1, kRgb = 2, kYPbPr = 3, kRs170 = 4 };
+
+const InputKind kKinds[] = {
+    {"composite",
+     {{"{1571D839-1B03-4318-95BF-0689651C087C}", "{9C4E38E8-FF64-4066-82D0-88709C0C6853}"},
+      {"{17A7A32C-07AE-4182-8732-476D64490ACD}", "{7C89F367-79A8-4EAD-B9E5-5AA9608C6B8E}"}},
+     false},
+    {"svideo",
+     {{"{5770A53C-FF7E-4D58-BB53-E7CA6DAD262D}", "{AB467567-92CB-470A-8197-208BF09EAAEC}"},
+      {"{829627AB-D4B7-49E2-A39D-AACDED3348AC}", "{817130F2-E5DC-479E-8ADD-C156D1E95544}"}},
+     false},
+    {"rgb",
+     {{"{5A8EE0E9-2667-4DC2-AEDC-63682BB12B91}", "{C390C9A9-9A3A-4651-A7EB-C7C8FF64FBE4}"},
+      {"{110A2FE6-33D4-4B84-979E-A9F2139B3C25}", "{ABA5FB75-AA3A-44D7-A0AA-D4846D1591B7}"}},
+     false},
+    {"ypbpr",
+     {{"{515F102B-113B-4443-8EA9-A884D5EE5A7B}", "{1D088D39-5EED-4295-9620-F8FFDC753475}"},
+      {"{788B9729-0161-49CD-BACA-F6404D093F77}", "{F7F35E81-6ED1-4CB5-90D6-3DB2CAAF7EA6}"}},
+     false},
+    {"rs170",
+     {{"{F4DAF767-7AE3-41AE-8496-276716FB9735}", "{ABF032DC-F212-465A-8D8A-A8A636202403}"},
+      {"{C6328FB4-5EE7-42F6-B981-F38F3B78E5A0}", "{99C9A373-37CE-4F8D-A141-9E48B3EB897C}"}},
+     false},
+    {"rgb+s",
+     {{"{8E90BD4D-768B-47BD-91BD-6DC833071E78}", "{661C6C24-889D-40DA-ABA9-E1527402F350}"},
+      {"{D37AC35F-8E19-43E5-AB0D-8597AE2ABA69}", "{67DB0402-B658-4DFA-925D-36AB2E905677}"}},
+     false},
+    {"ypbpr+s",
+     {{"{515F102B-113B-4443-8EA9-A884D5EE5A7B}", "{1D088D39-5EED-4295-9620-F8FFDC753475}"},
+      {"{788B9729-0161-49CD-BACA-F6404D093F77}", "{F7F35E81-6ED1-4CB5-90D6-3DB2CAAF7EA6}"}},
+     true},
+};
+
+// The kind a record stands for, when it is one of the named ones.
+const char *KindName(const KvSourceConfig &config) {
+    switch (config.videoType) {
+    case kComposite: return "composite";
+    case kSVideo: return "svideo";
+    case kRgb: return config.syncOnGreen ? "rgb" : "rgb+s";
+    case kYPbPr: return config.syncOnGreen ? "ypbpr" : "ypbpr+s";
+    case kRs170: return "rs170";
+    default: return nullptr;
+    }
+}
+
+bool IsNamed(const InputKind &kind, const char *name) { return !std::strcmp(kind.name, name); }
+
+std::optional<InputChoice> ChooseCamera(const Options &options) {
+    ConfigFile file(options.ValueOr("--file", ""));
+    if (!file.IsOpen()) return std::nullopt;
+    const std::string &name = options.Value("--camera");
+    auto stored = file.FindCamera(name);
+    KvSourceConfig record{};
+    InputChoice choice;
+    // The stored configuration goes with the file; a copy of it outlives the file.
+    if (!stored || kvGetSourceConfiguration(&*stored, &record) != 0 ||
+        kvCreateSourceConfiguration(&record, &choice.config) != 0) {
+        std::fprintf(stderr, "kvcapture: no camera configuration '%s'\n", name.c_str());
+        return std::nullopt;
+    }
+    choice.width = record.width;
+    choice.height = record.height;
+    long long connector = 0;
+    if (!options.ReadNumber("--connector", 0, 8, connector)) return std::nullopt;
+    choice.connector = int(connector);
+    return choice;
+}
+
+std::optional<InputChoice> ChooseNamedInput(const Options &options, const BoardChoice &board, uint32_t variant) {
+    const std::string name = options.ValueOr("--input", board.model->analog ? "composite" : "current");
+    InputChoice choice;
+    if (name == "current") {
+        long long connector = -1;  // the board's own
+        if (!options.ReadNumber("--connector", 0, 8, connector)) return std::nullopt;
+        choice.config = KVSOURCECONFIG_CURRENT;
+        choice.connector = int(connector);
+        return choice;
+    }
+    const InputKind *kind = FindInputKind(name);
+    if (!kind) {
+        std::fprintf(stderr, "kvcapture: no input named '%s' (composite, svideo, rgb, ypbpr, rs170, rgb+s, ypbpr+s, current)\n",
+                     name.c_str());
+        return std::nullopt;
+    }
+    int connectors = ConnectorCount(*board.model, variant, *kind);
+    if (connectors == 0) {
+        std::fprintf(stderr, "kvcapture: a %s board of variant %u has no %s input (see kvcapture inputs)\n",
+                     board.model->name, variant, kind->name);
+        return std::nullopt;
+    }
+    const std::string standardName = options.ValueOr("--standard", "ntsc");
+    if (standardName != "ntsc" && standardName != "pal") {
+        std::fprintf(stderr, "kvcapture: no standard '%s' (ntsc, pal)\n", standardName.c_str());
+        return std::nullopt;
+    }
+    long long connector = 0;
+    if (!options.ReadNumber("--connector", 0, connectors - 1, connector)) return std::nullopt;
+    choice.connector = int(connector);
+    auto config = ConfigForInput(*kind, standardName == "pal" ? Standard::Pal : Standard::Ntsc, options.Has("--square"));
+    KvSourceConfig record{};
+    if (!config || kvGetSourceConfiguration(&*config, &record) != 0) {
+        std::fprintf(stderr, "kvcapture: the library has no configuration for %s\n", kind->name);
+        return std::nullopt;
+    }
+    choice.config = *config;
+    choice.width = record.width;
+    choice.height = record.height;
+    return choice;
+}
+
+}  // namespace
+
+std::span<const InputKind> InputKinds() { return kKinds; }
+
+const InputKind *FindInputKind(const std::string &name) {
+    for (const InputKind &kind : kKinds)
+        if (name == kind.name) return &kind;
+    return nullptr;
+}
+
+std::optional<GUID> ConfigForInput(const InputKind &kind, Standard standard, bool squarePixel) {
+    auto builtin = ParseGuid(kind.configs[standard == Standard::Pal][squarePixel]);
+    if (!builtin || !kind.derivedWithSeparateSync) return builtin;
+    KvSourceConfig record{};
+    if (kvGetSourceConfiguration(&*builtin, &record) != 0) return std::nullopt;
+    record.syncOnGreen = 0;
+    GUID derived{};
+    if (kvCreateSourceConfiguration(&record, &derived) != 0) return std::nullopt;
+    return derived;
+}
+
+int ConnectorCount(const Model &model, uint32_t variant, const InputKind &kind) {
+    bool composite = IsNamed(kind, "composite") || IsNamed(kind, "rs170");
+    if (model.type == &KVDEVICE_CEDAR) return composite ? 1 : 0;
+    if (model.type != &KVDEVICE_ALDER) return 0;
+    // Variant 3 boards wire three composite connectors and one S-Video connector only.
+    if (variant == 3) return IsNamed(kind, "composite") ? 3 : IsNamed(kind, "svideo") ? 1 : 0;
+    return composite ? 9 : IsNamed(kind, "svideo") ? 6 : 3;
+}
+
+int ChannelCount(const Model &model) { return model.type == &KVDEVICE_CEDAR ? 4 : 1; }
+
+std::string DescribeConfig(const KvSourceConfig &config) {
+    char text[128];
+    const char *kind = KindName(config);
+    bool analog = config.configType == 1 && (config.videoStandard == 0 || config.videoStandard == 1);
+    if (kind && analog)
+        std::snprintf(text, sizeof text, "%s %s %s %dx%d", kind, config.videoStandard ? "pal" : "ntsc",
+                      config.squarePixel ? "square" : "ccir", config.width, config.height);
+    else
+        std::snprintf(text, sizeof text, "type=%d standard=%u video=%d %dx%d", config.configType, config.videoStandard,
+                      config.videoType, config.width, config.height);
+    return text;
+}
+
+std::optional<InputChoice> ReadInputChoice(const Options &options, const BoardChoice &board, uint32_t variant) {
+    if (options.Has("--camera") && options.Has("--input")) {
+        std::fprintf(stderr, "kvcapture: give --input or --camera, not both\n");
+        return std::nullopt;
+    }
+    auto choice = options.Has("--camera") ? ChooseCamera(options) : ChooseNamedInput(options, board, variant);
+    if (!choice) return std::nullopt;
+    long long channel = 0;
+    if (!options.ReadNumber("--channel", 0, ChannelCount(*board.model) - 1, channel)) return std::nullopt;
+    choice->channel = int(channel);
+    return choice;
+}
+
+}  // namespace kvcapture

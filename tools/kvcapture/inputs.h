@@ -1,0 +1,56 @@
+// Analog inputs by the names users type (composite, svideo, rgb, ypbpr, rs170, rgb+s,
+// ypbpr+s), the built-in source configurations behind them, and which connectors and
+// channels each board takes.
+#pragma once
+
+#include "boards.h"
+#include "options.h"
+
+#include <korvo/korvo.h>
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace kvcapture {
+
+enum class Standard { Ntsc, Pal };
+
+struct InputKind {
+    const char *name;
+    // Built-in configuration identifiers by [standard][square pixel]; for a kind with
+    // separate sync that has none of its own, those of the kind it is derived from.
+    const char *configs[2][2];
+    bool derivedWithSeparateSync;
+};
+
+std::span<const InputKind> InputKinds();
+const InputKind *FindInputKind(const std::string &name);
+
+// The source configuration of an input kind. A derived kind gets a configuration of its
+// own, made now; it lasts as long as this process.
+std::optional<GUID> ConfigForInput(const InputKind &kind, Standard standard, bool squarePixel);
+
+// Connectors (0 .. n-1) a board of this model and variant takes the kind on; 0 for none.
+int ConnectorCount(const Model &model, uint32_t variant, const InputKind &kind);
+// Channels captured at once (the source number of an input selection).
+int ChannelCount(const Model &model);
+
+// "composite ntsc ccir 720x480", or the raw values when the record is none of the above.
+std::string DescribeConfig(const KvSourceConfig &config);
+
+// What a capture selects: a source configuration on one channel and connector, and the
+// picture size it gives (0 when the board decides).
+struct InputChoice {
+    GUID config{};
+    int channel = 0;
+    int connector = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// From --input, --standard, --square, --connector, --channel and --camera, checked against
+// the board. Says why on standard error when the choice is bad.
+std::optional<InputChoice> ReadInputChoice(const Options &options, const BoardChoice &board, uint32_t variant);
+
+}  // namespace kvcapture
