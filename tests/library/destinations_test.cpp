@@ -148,6 +148,9 @@ TEST(Destinations, FromBufferSizesTheBufferFromTheCode) {
     OwnedDest fromSource(kvCreateDestFromBufferEx(memory.data(), 100, -1, -1, 0x20));
     ASSERT_NE(fromSource.handle, 0u);
     EXPECT_EQ(DescriptorOf(fromSource.handle).buffers[0].width, -1);
+    EXPECT_EQ(kvCreateDestFromBufferEx(memory.data(), -1, kW, kH, 0x20), 0u);
+    // Only display-surface destinations have a second view.
+    EXPECT_EQ(kvDuplicateDest(fromSource.handle), 0u);
 }
 
 // --- Copying the image out -------------------------------------------------------------
