@@ -37,7 +37,7 @@ SharedMemory MakeRegisterMemory(unsigned number) {
 }  // namespace
 
 Board::Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverride> eeprom,
-             std::span<const BusBuffer> commonBuffers, TimerTicker &ticker, const HostMemory &host)
+             std::span<const BusBuffer> commonBuffers, TimerTicker &ticker, const HostMemory &host, double fps)
     : number_(number),
       spec_(spec),
       registerMemory_(MakeRegisterMemory(number)),
@@ -46,7 +46,7 @@ Board::Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverr
       registers_(registerMemory_),
       eeprom_(EepromContents(number, spec, eeprom)),
       dsp_(registers_, dspMemory_, events_, ticker, host,
-           {eeprom_.Read(wire::eeprom::kModelCode), eeprom_.Read(wire::eeprom::kVariant)}),
+           {eeprom_.Read(wire::eeprom::kModelCode), eeprom_.Read(wire::eeprom::kVariant)}, number, fps),
       watcher_(registers_, [this] { ProcessRegisterWrites(); }) {}
 
 void Board::WriteRegister(uint32_t address, uint32_t value) {

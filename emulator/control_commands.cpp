@@ -84,7 +84,9 @@ std::string Stats(Machine &machine, Arguments arguments) {
           << "fpga_programs=" << stats.fpgaPrograms << "\n"
           << "set_time=" << stats.timeSettings << "\n"
           << "input_selections=" << stats.inputSelections << "\n"
-          << "input_code=" << stats.lastInputCode << "\n";
+          << "input_code=" << stats.lastInputCode << "\n"
+          << "frames=" << stats.frames << "\n"
+          << "drops=" << stats.drops << "\n";
     return lines.str();
 }
 
@@ -110,6 +112,15 @@ std::string Event(Machine &machine, Arguments arguments) {
     return {};
 }
 
+std::string Signal(Machine &machine, Arguments arguments) {
+    Board &board = BoardArgument(machine, arguments[0]);
+    auto input = static_cast<uint32_t>(NumberArgument(arguments[1], Video::kMaxInputs - 1, "input"));
+    const std::string &state = arguments[2];
+    if (state != "on" && state != "off") throw ControlError("signal is on or off, not '" + state + "'");
+    board.Processor().SetSignal(input, state == "on");
+    return {};
+}
+
 constexpr std::array kCommands{
     ControlCommand{"boards", "", 0, 0, Boards},
     ControlCommand{"pci", "BOARD", 1, 1, Pci},
@@ -118,6 +129,7 @@ constexpr std::array kCommands{
     ControlCommand{"interrupt", "BOARD", 1, 1, Interrupt},
     ControlCommand{"stats", "BOARD", 1, 1, Stats},
     ControlCommand{"fault", "BOARD dsp-dead|command-hang|clear", 2, 2, Fault},
+    ControlCommand{"signal", "BOARD INPUT off|on", 3, 3, Signal},
     ControlCommand{"event", "BOARD CODE [WORDS...]", 2, 2 + EventMailbox::kPayloadWords, Event},
 };
 

@@ -21,8 +21,14 @@ bool InReset(const RegisterFile &registers) { return (registers.Read(reg::kDspRe
 }  // namespace
 
 Dsp::Dsp(RegisterFile &registers, const SharedMemory &memory, EventRegistry &interrupt, TimerTicker &ticker,
-         const HostMemory &host, BoardIdentity board)
-    : registers_(registers), memory_(memory), board_(board), program_(memory_, registers, ticker, interrupt, host) {}
+         const HostMemory &host, BoardIdentity board, unsigned number, double fps)
+    : registers_(registers),
+      memory_(memory),
+      board_(board),
+      program_(memory_, registers, ticker, interrupt, host, {number, board.modelCode, board.variant, fps},
+               [this](uint32_t code, std::span<const uint32_t> words) {
+                   return PostEvent(code, words) == PostResult::kPosted;
+               }) {}
 
 void Dsp::Service() {
     std::lock_guard lock(mutex_);
@@ -107,7 +113,8 @@ DspStats Dsp::Stats() {
     std::lock_guard lock(mutex_);
     return {starts_,   programLoads_,          running_,
             commands_, program_.EventsPosted(), program_.FpgaPrograms(), program_.TimeSettings(),
-            program_.InputSelections(), program_.LastInputCode()};
+            program_.InputSelections(), program_.LastInputCode(), program_.FrameStats().frames,
+            program_.FrameStats().drops};
 }
 
 }  // namespace korvo::emulator

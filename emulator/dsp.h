@@ -28,6 +28,8 @@ struct DspStats {
     uint64_t timeSettings;
     uint64_t inputSelections;
     uint32_t lastInputCode;  // the decoder input code of the last selection
+    uint64_t frames;         // written into host buffers
+    uint64_t drops;          // not written: the buffer was still the host's
 };
 
 enum class DspFault {
@@ -46,7 +48,7 @@ enum class PostResult { kPosted, kNotRunning, kQueueFull };
 class Dsp {
 public:
     Dsp(RegisterFile &registers, const SharedMemory &memory, EventRegistry &interrupt, TimerTicker &ticker,
-        const HostMemory &host, BoardIdentity board);
+        const HostMemory &host, BoardIdentity board, unsigned number, double fps);
 
     // After every register write of the host.
     void Service();
@@ -55,6 +57,8 @@ public:
     void SetFault(DspFault fault);
     void ClearFaults();
     DspStats Stats();
+    // An input of the board loses or regains its signal, whether or not a program runs.
+    void SetSignal(uint32_t input, bool present) { program_.SetSignal(input, present); }
 
 private:
     void Start();

@@ -14,7 +14,6 @@ using namespace wire;
 namespace {
 
 constexpr uint32_t kTicksPerMillisecond = 1;
-constexpr uint32_t kSignalPresent = 0x1;  // video status: a signal on the selected input
 constexpr uint32_t kTriggerInputs = 4;
 constexpr uint32_t kDefaultAdjustment = 128;
 constexpr uint32_t kInputs = 16;
@@ -55,8 +54,14 @@ private:
 };
 
 FirmwareModel::FirmwareModel(const DspMemory &memory, RegisterFile &registers, TimerTicker &ticker,
-                             EventRegistry &interrupt, const HostMemory &host)
-    : host_(host), timer_(registers, ticker), trace_(memory), events_(memory, interrupt, trace_), objects_(host) {}
+                             EventRegistry &interrupt, const HostMemory &host, const VideoBoard &board,
+                             Video::Poster post)
+    : host_(host),
+      timer_(registers, ticker),
+      trace_(memory),
+      events_(memory, interrupt, trace_),
+      objects_(host),
+      video_(board, std::move(post), [this] { return timer_.Milliseconds(); }) {}
 
 void FirmwareModel::Start(const FirmwareIdentity &identity) {
     state_ = {};
@@ -65,6 +70,7 @@ void FirmwareModel::Start(const FirmwareIdentity &identity) {
     trace_.Start(identity);
     events_.Reset();
     trace_.Add(kTraceStarted, {1000 * kTicksPerMillisecond, 0, 0, 0}, timer_.Milliseconds());
+    video_.Start();
 }
 
 FirmwareModel::Handler FirmwareModel::Find(uint32_t command) {
@@ -98,6 +104,12 @@ FirmwareModel::Handler FirmwareModel::Find(uint32_t command) {
         {CMD_ALLOC_PAGE_TABLE, &M::AllocPageTable},
         {CMD_FREE_PAGE_TABLE, &M::FreePageTable},
         {CMD_SET_PAGE_TABLE, &M::SetPageTable},
+        {CMD_SET_SURFACE, &M::SetSurface},
+        {CMD_SET_DEST_CONTAINER, &M::SetDestContainer},
+        {CMD_SET_DEST_ENTRY, &M::SetDestEntry},
+        {CMD_SET_SOURCE_DEST, &M::SetSourceDest},
+        {CMD_RELEASE_SURFACE, &M::ReleaseSurface},
+        {CMD_UNLOCK_DEST, &M::UnlockDest},
     };
     const Entry *found = std::ranges::find(kCommands, command, &Entry::command);
     return found == std::end(kCommands) ? nullptr : found->run;
@@ -128,19 +140,20 @@ CommandOutcome FirmwareModel::SetTime(const Parameters &) {
 
 // {0, 0 or 0xFFFFFFFF}
 CommandOutcome FirmwareModel::Capture(const Parameters &parameters) {
-    state_.capturing = parameters.Word(1) != 0;
+    video_.SetCapture(parameters.Word(1) != 0);
     return Result(0);
 }
 
-CommandOutcome FirmwareModel::GetCaptureState(const Parameters &) { return Result(state_.capturing ? 1 : 0); }
+CommandOutcome FirmwareModel::GetCaptureState(const Parameters &) { return Result(video_.Capturing() ? 1 : 0); }
 
-CommandOutcome FirmwareModel::GetVideoStatus(const Parameters &) { return Result(kSignalPresent); }
+CommandOutcome FirmwareModel::GetVideoStatus(const Parameters &) { return Result(video_.Status()); }
 
 // {0, channel, decoder input code, the 132-byte video configuration}
 CommandOutcome FirmwareModel::SetInput(const Parameters &parameters) {
+    auto block = parameters.As<SetInputBlock>();
     ++inputSelections_;
-    lastInputCode_ = parameters.Word(2);
-    return Result(0);
+    lastInputCode_ = block.inputCode;
+    return Result(video_.SetInput(block.channel, block.inputCode, block.config));
 }
 
 // {value, 0...} answered by 16 words: result, the value asked about, then the program's
@@ -151,7 +164,7 @@ CommandOutcome FirmwareModel::GetVidstat(const Parameters &parameters) {
     outcome.reply[2] = timer_.Milliseconds();
     outcome.reply[3] = static_cast<uint32_t>(events_.PostedCount());
     outcome.reply[4] = static_cast<uint32_t>(fpgaPrograms_);
-    outcome.reply[5] = state_.capturing ? 1 : 0;
+    outcome.reply[5] = video_.Capturing() ? 1 : 0;
     return outcome;
 }
 
@@ -160,6 +173,7 @@ CommandOutcome FirmwareModel::SetAdjustment(const Parameters &parameters) {
     uint32_t input = parameters.Word(0), code = parameters.Word(1);
     if (code == 0 || code >= kAdjustmentCodes || input >= kInputs) return Result(kRefused);
     state_.adjustments[{input, code}] = parameters.Word(2);
+    video_.SetAdjustment(input, code, parameters.Word(2));
     return Result(0);
 }
 
@@ -173,6 +187,7 @@ CommandOutcome FirmwareModel::GetAdjustment(const Parameters &parameters) {
 }
 
 CommandOutcome FirmwareModel::Shutdown(const Parameters &) {
+    video_.Stop();
     trace_.Add(kTraceText, {DspTrace::TextAddress(TraceText::kShutdown), 0, 0, 0}, timer_.Milliseconds());
     return {{0}, true};
 }
@@ -264,6 +279,63 @@ CommandOutcome FirmwareModel::FreePageTable(const Parameters &parameters) {
 // {buffer id, table id}
 CommandOutcome FirmwareModel::SetPageTable(const Parameters &parameters) {
     return Result(objects_.SetPageTable(parameters.Word(0), parameters.Word(1)));
+}
+
+std::optional<HostTarget> FirmwareModel::TargetOf(const DestDescriptor &descriptor) const {
+    HostTarget target;
+    const BufferRecord &image = descriptor.buffers[0];
+    if (descriptor.memoryId != 0) {
+        std::optional<std::vector<HostSegment>> segments = objects_.Resolve(descriptor.memoryId, UINT32_MAX);
+        if (!segments) return std::nullopt;
+        target.segments = std::move(*segments);
+    } else {
+        // No buffer object: contiguous memory named by its bus address alone.
+        uint64_t length = uint64_t{image.pitch} * static_cast<uint32_t>(std::max(image.height, 0));
+        if (descriptor.memoryKind != kMemoryContiguous || image.physAddress == 0 || length == 0 ||
+            length > UINT32_MAX || !host_.Resolve(image.physAddress, static_cast<uint32_t>(length), target.segments))
+            return std::nullopt;
+    }
+    for (const HostSegment &segment : target.segments) target.capacity += segment.length;
+    return target;
+}
+
+// {slot, source, pipe code, 0, descriptor}; an all-zero descriptor disconnects the slot.
+CommandOutcome FirmwareModel::SetSurface(const Parameters &parameters) {
+    auto block = parameters.As<SetSurfaceBlock>();
+    if (IsEmpty(block.descriptor)) return Result(video_.Disconnect(block.slot));
+    std::optional<HostTarget> target = TargetOf(block.descriptor);
+    if (!target) return Result(kRefused);
+    return Result(video_.SetSurface(block.slot, block.source, block.descriptor, std::move(*target)));
+}
+
+// {count, slot, source, mode}
+CommandOutcome FirmwareModel::SetDestContainer(const Parameters &parameters) {
+    auto block = parameters.As<DestContainerBlock>();
+    return Result(video_.SetContainer(block.slot, block.count, block.source, block.mode));
+}
+
+// {member, slot, descriptor}
+CommandOutcome FirmwareModel::SetDestEntry(const Parameters &parameters) {
+    auto block = parameters.As<DestEntryBlock>();
+    std::optional<HostTarget> target = TargetOf(block.descriptor);
+    if (!target) return Result(kRefused);
+    return Result(video_.SetEntry(block.slot, block.member, block.descriptor, std::move(*target)));
+}
+
+// {slot, 0, descriptor}: the buffer may have moved with the new parameters.
+CommandOutcome FirmwareModel::SetSourceDest(const Parameters &parameters) {
+    auto block = parameters.As<SourceDestBlock>();
+    return Result(video_.SetSourceDest(block.slot, block.descriptor, TargetOf(block.descriptor)));
+}
+
+// {surface id}
+CommandOutcome FirmwareModel::ReleaseSurface(const Parameters &parameters) {
+    return Result(video_.Release(parameters.Word(0)));
+}
+
+// {slot}
+CommandOutcome FirmwareModel::UnlockDest(const Parameters &parameters) {
+    return Result(video_.UnlockDest(parameters.Word(0)));
 }
 
 }  // namespace korvo::emulator

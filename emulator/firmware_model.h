@@ -8,6 +8,7 @@
 #include "event_mailbox.h"
 #include "host_memory.h"
 #include "memory_objects.h"
+#include "video.h"
 
 #include <korvo_wire/firmware.h>
 
@@ -31,12 +32,16 @@ public:
     static constexpr uint32_t kAuxBase = 0x81000000;
     static constexpr uint32_t kAuxEnd = 0x84000000;
 
+    // `post` sends an event from the program's own threads (the frame clock).
     FirmwareModel(const DspMemory &memory, RegisterFile &registers, TimerTicker &ticker, EventRegistry &interrupt,
-                  const HostMemory &host);
+                  const HostMemory &host, const VideoBoard &board, Video::Poster post);
 
     // Everything the program keeps starts afresh.
     void Start(const wire::FirmwareIdentity &identity);
-    void Stop() { timer_.Stop(); }
+    void Stop() {
+        video_.Stop();
+        timer_.Stop();
+    }
 
     CommandOutcome Run(uint32_t command, std::span<const uint8_t> parameters);
     // On each host interrupt.
@@ -49,6 +54,8 @@ public:
     uint64_t TimeSettings() const { return timeSettings_; }
     uint64_t InputSelections() const { return inputSelections_; }
     uint32_t LastInputCode() const { return lastInputCode_; }
+    VideoStats FrameStats() const { return video_.Stats(); }
+    void SetSignal(uint32_t input, bool present) { video_.SetSignal(input, present); }
 
 private:
     class Parameters;
@@ -79,10 +86,18 @@ private:
     CommandOutcome AllocPageTable(const Parameters &);
     CommandOutcome FreePageTable(const Parameters &);
     CommandOutcome SetPageTable(const Parameters &);
+    CommandOutcome SetSurface(const Parameters &);
+    CommandOutcome SetDestContainer(const Parameters &);
+    CommandOutcome SetDestEntry(const Parameters &);
+    CommandOutcome SetSourceDest(const Parameters &);
+    CommandOutcome ReleaseSurface(const Parameters &);
+    CommandOutcome UnlockDest(const Parameters &);
+
+    // Where the buffer a descriptor names lies; empty when the board cannot reach it.
+    std::optional<HostTarget> TargetOf(const wire::DestDescriptor &descriptor) const;
 
     // What the program remembers between commands.
     struct State {
-        bool capturing = false;
         std::map<std::pair<uint32_t, uint32_t>, uint32_t> adjustments;  // {input, code}
         uint32_t nextAux = kAuxBase;
         std::map<uint32_t, std::vector<uint16_t>> peripherals;  // per bus, made on first write
@@ -99,6 +114,7 @@ private:
     uint64_t timeSettings_ = 0;
     uint64_t inputSelections_ = 0;
     uint32_t lastInputCode_ = 0;
+    Video video_;  // last: its clock runs on everything above
 };
 
 }  // namespace korvo::emulator

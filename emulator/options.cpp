@@ -5,6 +5,7 @@
 #include <korvo_wire/dsp_space.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace korvo::emulator {
@@ -13,6 +14,7 @@ namespace {
 constexpr uint32_t kPageSize = 4096;
 constexpr uint32_t kMaxBufferLength = 256u << 20;
 constexpr size_t kMaxCommonBuffers = 64;
+constexpr double kMostFps = 10000;
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -130,6 +132,14 @@ Options ParseOptions(std::span<const std::string_view> arguments) {
             options.eeprom.push_back(ParseEeprom(value()));
         } else if (argument == "--common-buffers") {
             options.commonBuffers = ParseBuffers(value());
+        } else if (argument == "--fps") {
+            std::string text(value());
+            char *end = nullptr;
+            double fps = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(fps > 0 && fps <= kMostFps))
+                throw UsageError("bad --fps '" + text + "' (a rate above 0, at most " + std::to_string(int(kMostFps)) +
+                                 ")");
+            options.fps = fps;
         } else if (argument == "--daemon") {
             flag(options.daemon);
         } else if (argument == "--no-map") {
@@ -163,10 +173,13 @@ std::string_view UsageText() {
            "  --common-buffers PHYS:LEN[,...]\n"
            "                           32-bit driver: the common buffers it reports, in order\n"
            "  --no-buffer-count        32-bit driver: no GET_BUFFER_COUNT request\n"
+           "  --fps F                  frames per second of every board (default: each input's\n"
+           "                           standard, 30000/1001 for 525 lines, 25 for 625, 30 digital)\n"
            "  --help                   this text\n"
            "\n"
            "ctl commands: boards, pci BOARD, pci-requests, eeprom BOARD WORD, interrupt BOARD,\n"
-           "  stats BOARD, fault BOARD dsp-dead|command-hang|clear, event BOARD CODE [WORDS...]\n";
+           "  stats BOARD, fault BOARD dsp-dead|command-hang|clear, event BOARD CODE [WORDS...],\n"
+           "  signal BOARD INPUT off|on (INPUT: the Cedar's channel, the Alder's connector, else 0)\n";
 }
 
 }  // namespace korvo::emulator

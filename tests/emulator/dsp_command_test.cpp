@@ -63,7 +63,8 @@ TEST(DspCommand, EachCommandIsAnsweredInTheMailbox) {
         {CMD_PERIPHERAL, PeripheralBlockWords(0, 6, 0, {}), {0}},
         {CMD_PERIPHERAL, PeripheralBlockWords(1, 99, 0, {}), {kRefused}},
         {CMD_SET_INPUT, std::vector<uint32_t>(36), {0}},
-        {CMD_SET_SURFACE, std::vector<uint32_t>(51), {kRefused}},
+        {CMD_SET_SURFACE, std::vector<uint32_t>(51), {0}},  // disconnects slot 0
+        {CMD_RELEASE_SURFACE, {0}, {kRefused}},
         {0x00ABCDEF, {}, {kRefused}},
     };
     for (const Exchange &exchange : exchanges) {

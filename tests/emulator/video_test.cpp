@@ -1,0 +1,259 @@
+// The board's video: surfaces the host connects, frames written into their buffers at the
+// frame clock and reported with EVT_FRAME_DONE, buffers held until released, drops, and
+// inputs that lose their signal.
+#include "dsp_host.h"
+#include "emulator_process.h"
+#include "event_fd.h"
+
+#include <korvo_wire/mailbox.h>
+#include <korvo_wire/surfaces.h>
+#include <korvo_wire/video_config.h>
+
+#include <pattern.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace korvo::test {
+namespace {
+
+using namespace wire;
+
+constexpr uint32_t kPage = 4096;
+constexpr uint32_t kRefused = 0xFFFFFFFF;
+
+template <class Record>
+std::vector<uint32_t> WordsOf(const Record &record) {
+    std::vector<uint32_t> words(sizeof record / 4);
+    std::memcpy(words.data(), &record, sizeof record);
+    return words;
+}
+
+std::vector<uint32_t> Block(std::initializer_list<uint32_t> first) {
+    std::vector<uint32_t> words(8);
+    std::ranges::copy(first, words.begin());
+    return words;
+}
+
+// A user buffer, locked and registered as a paged buffer object as the library does it.
+class PagedBuffer {
+public:
+    PagedBuffer(DspHost &host, uint32_t length) : length_(length) {
+        size_ = (length + 2 * kPage) & ~size_t{kPage - 1};
+        memory_ = static_cast<uint8_t *>(
+            mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        PageLockRecord lock{};
+        lock.userAddress = reinterpret_cast<uint64_t>(memory_);
+        lock.length = length;
+        PageLockRecord record = host.Client().Call(IOCTL_DM642_LOCK_PAGES, lock, sizeof lock).As<PageLockRecord>();
+        if (record.failed) throw std::runtime_error("lock failed");
+        auto *list = reinterpret_cast<uint32_t *>(memory_);
+        list[0] = list[0] * record.pageSize + static_cast<uint32_t>(lock.userAddress % record.pageSize);
+        for (uint32_t i = 1; i < record.pageCount; ++i) list[i] *= record.pageSize;
+
+        uint32_t listBytes = record.pageCount * 4;
+        id_ = host.Command(CMD_ALLOC_PAGED_BUFFER, Block({}))->front();
+        uint32_t table = host.Command(CMD_ALLOC_PAGE_TABLE, Block({listBytes}))->front();
+        SetupPagesBlock pages{kPage, record.firstPageBytes, record.pageCount, listBytes, 0, table, {}, {}, {}};
+        for (uint32_t done = 0; done < listBytes; ++pages.runCount) {
+            uint32_t run = std::min(listBytes - done, pages.runCount == 0 ? record.firstPageBytes : kPage);
+            pages.runAddresses[pages.runCount] = list[done / 4 == 0 ? 0 : pages.runCount];
+            pages.runLengths[pages.runCount] = run;
+            done += run;
+        }
+        if (host.Command(CMD_SETUP_PAGES, WordsOf(pages))->front() != 0) throw std::runtime_error("setup pages");
+        if (host.Command(CMD_SET_PAGE_TABLE, Block({id_, table}))->front() != 0) throw std::runtime_error("table");
+        std::memset(memory_, 0xAA, length);
+    }
+    ~PagedBuffer() { munmap(memory_, size_); }
+    uint32_t Id() const { return id_; }
+    const uint8_t *Data() const { return memory_; }
+
+private:
+    uint32_t length_;
+    size_t size_;
+    uint8_t *memory_;
+    uint32_t id_ = 0;
+};
+
+DestDescriptor Descriptor(uint32_t format, int32_t width, int32_t height, uint32_t memoryId, const void *address) {
+    DestDescriptor descriptor{};
+    descriptor.bitsPerPixel = pattern::BitsPerPixel(format);
+    descriptor.memoryKind = kMemoryPageable;
+    descriptor.bufferCount = 1;
+    descriptor.formatCode = format;
+    descriptor.memoryId = memoryId;
+    descriptor.buffers[0].bits = descriptor.bitsPerPixel;
+    descriptor.buffers[0].width = width;
+    descriptor.buffers[0].height = height;
+    descriptor.buffers[0].pitch = width > 0 ? width * ((descriptor.bitsPerPixel + 7) / 8) : 0;
+    descriptor.buffers[0].hostAddress = reinterpret_cast<uint64_t>(address);
+    return descriptor;
+}
+
+std::vector<uint32_t> SurfaceWords(uint32_t slot, uint32_t source, const DestDescriptor &descriptor) {
+    return WordsOf(SetSurfaceBlock{slot, source, kPlainDestinationPipeCode, 0, descriptor});
+}
+
+// The host's interrupt event, registered with the board.
+struct Interrupt : EventFd {
+    explicit Interrupt(DspHost &host) {
+        int fd = Fd();
+        EventRecord64 record{fd, 1, {}};
+        if (host.Client().Call(IOCTL_DM642_SET_EVENT64, record, 0, std::span<const int>(&fd, 1)).error != kErrorSuccess)
+            throw std::runtime_error("event not registered");
+    }
+};
+
+// Waits for the next event's interrupt and takes the event; empty when none comes in time.
+std::optional<std::pair<uint32_t, FrameDoneEvent>> NextEvent(DspHost &host, const Interrupt &interrupt) {
+    if (!interrupt.WaitSignalled()) return std::nullopt;
+    interrupt.Take();
+    uint32_t code = host.Word(kEventCode);
+    FrameDoneEvent event;
+    std::vector<uint8_t> bytes = host.Read(kEventPayload, sizeof event);
+    std::memcpy(&event, bytes.data(), sizeof event);
+    if (!host.TakeEvent()) return std::nullopt;
+    return std::pair{code, event};
+}
+
+bool Release(DspHost &host, uint32_t surfaceId) {
+    return host.Command(CMD_RELEASE_SURFACE, std::vector<uint32_t>{surfaceId})->front() == 0;
+}
+
+TEST(Video, FramesGoIntoAPagedBufferAndWaitForTheirRelease) {
+    RunningEmulator emulator({"--boards", "birch:1", "--fps", "200"});
+    DspHost host(emulator, 0);
+    Interrupt interrupt(host);
+    ASSERT_TRUE(host.Boot(2, 1));
+    constexpr int32_t kWidth = 640, kHeight = 480;
+    PagedBuffer buffer(host, kWidth * kHeight);
+    DestDescriptor descriptor = Descriptor(kFormatMono8, -1, -1, buffer.Id(), buffer.Data());
+    ASSERT_EQ(host.Command(CMD_SET_SURFACE, SurfaceWords(3, 0x80000000, descriptor))->front(), 0u);
+    ASSERT_EQ(host.Command(CMD_CAPTURE, std::vector<uint32_t>{0, 0xFFFFFFFF})->front(), 0u);
+
+    auto first = NextEvent(host, interrupt);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->first, uint32_t{EVT_FRAME_DONE});
+    const FrameDoneEvent &done = first->second;
+    EXPECT_EQ(done.surfaceId, SurfaceId(3, 0));
+    EXPECT_EQ(done.source, 0x80000000u);
+    EXPECT_EQ(done.width, 640u);  // a digital input's default size
+    EXPECT_EQ(done.height, 480u);
+    EXPECT_GE(done.frameNumber, 1u);
+    EXPECT_EQ(done.status, kVideoSignalPresent);
+    // The bars, in grey: white at the left, black at the right.
+    EXPECT_EQ(buffer.Data()[10 * kWidth + 10], pattern::ToGrey(pattern::kBars[0]));
+    EXPECT_EQ(buffer.Data()[10 * kWidth + kWidth * 5 / 16], pattern::ToGrey(pattern::kBars[2]));
+    EXPECT_EQ(buffer.Data()[10 * kWidth + kWidth - 10], 0);
+
+    // Not released: the following frames are dropped.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_GE(ReadStats(emulator, 0)["drops"], 3u);
+    EXPECT_EQ(ReadStats(emulator, 0)["frames"], 1u);
+    ASSERT_TRUE(Release(host, done.surfaceId));
+    auto second = NextEvent(host, interrupt);
+    ASSERT_TRUE(second);
+    EXPECT_GT(second->second.frameNumber, done.frameNumber);
+    EXPECT_GE(second->second.drops, 3u);
+    EXPECT_GE(ReadStats(emulator, 0)["frames"], 2u);
+
+    EXPECT_EQ(host.Command(CMD_RELEASE_SURFACE, std::vector<uint32_t>{SurfaceId(4, 0)})->front(), kRefused);
+}
+
+TEST(Video, AContainerIsFilledMemberByMember) {
+    RunningEmulator emulator({"--boards", "alder:2", "--fps", "500"});
+    DspHost host(emulator, 0);
+    Interrupt interrupt(host);
+    ASSERT_TRUE(host.Boot(1, 2));
+    PagedBuffer a(host, 64 * 48 * 2), b(host, 64 * 48 * 2);
+    ASSERT_EQ(host.Command(CMD_SET_DEST_CONTAINER, std::vector<uint32_t>{2, 5, 0x80000000, 1})->front(), 0u);
+    for (uint32_t member = 0; member < 2; ++member) {
+        const PagedBuffer &buffer = member == 0 ? a : b;
+        DestDescriptor descriptor = Descriptor(kFormatYuy2, 64, 48, buffer.Id(), buffer.Data());
+        descriptor.surfaceSlot = 5;
+        ASSERT_EQ(host.Command(CMD_SET_DEST_ENTRY, WordsOf(DestEntryBlock{member, 5, descriptor}))->front(), 0u);
+    }
+    ASSERT_TRUE(host.Command(CMD_CAPTURE, std::vector<uint32_t>{0, 0xFFFFFFFF}));
+    std::vector<uint32_t> surfaces;
+    for (int frame = 0; frame < 4; ++frame) {
+        auto event = NextEvent(host, interrupt);
+        ASSERT_TRUE(event);
+        EXPECT_EQ(event->second.width, 64u);
+        EXPECT_EQ(event->second.height, 48u);
+        surfaces.push_back(event->second.surfaceId);
+        ASSERT_TRUE(Release(host, event->second.surfaceId));
+    }
+    EXPECT_EQ(surfaces, (std::vector<uint32_t>{SurfaceId(5, 0), SurfaceId(5, 1), SurfaceId(5, 0), SurfaceId(5, 1)}));
+    pattern::Yuv white = pattern::ToYuv(pattern::kBars[0]);
+    EXPECT_EQ(a.Data()[0], white.y);
+    EXPECT_EQ(a.Data()[1], white.u);
+    EXPECT_EQ(b.Data()[3], white.v);
+}
+
+TEST(Video, AnInputWithoutSignalGivesNoFrames) {
+    RunningEmulator emulator({"--boards", "cedar:1", "--fps", "200"});
+    DspHost host(emulator, 0);
+    Interrupt interrupt(host);
+    ASSERT_TRUE(host.Boot(3, 1));
+    PagedBuffer buffer(host, 32 * 24 * 4);
+    DestDescriptor descriptor = Descriptor(kFormatRgb32, 32, 24, buffer.Id(), buffer.Data());
+    ASSERT_EQ(host.Command(CMD_SET_SURFACE, SurfaceWords(0, 0x80000002, descriptor))->front(), 0u);
+    SetInputBlock input{0, 2, 0, {}};
+    input.config.configType = 1;
+    input.config.width = input.config.height = -1;
+    input.config.videoStandard = kStandard625;
+    ASSERT_EQ(host.Command(CMD_SET_INPUT, WordsOf(input))->front(), 0u);
+    EXPECT_EQ(host.Command(CMD_GET_VIDEO_STATUS)->front(), kVideoSignalPresent);
+    ASSERT_EQ(emulator.Ctl({"signal", "0", "2", "off"}).exitCode, 0);
+    EXPECT_EQ(host.Command(CMD_GET_VIDEO_STATUS)->front(), 0u);
+    ASSERT_TRUE(host.Command(CMD_CAPTURE, std::vector<uint32_t>{0, 0xFFFFFFFF}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(ReadStats(emulator, 0)["frames"], 0u);
+    EXPECT_EQ(interrupt.Take(), 0u);
+
+    ASSERT_EQ(emulator.Ctl({"signal", "0", "2", "on"}).exitCode, 0);
+    EXPECT_EQ(host.Command(CMD_GET_VIDEO_STATUS)->front(), kVideoSignalPresent);
+    auto event = NextEvent(host, interrupt);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->second.source, 0x80000002u);
+    EXPECT_EQ(event->second.width, 32u);
+    const uint8_t *pixel = buffer.Data() + 1 * 4;  // the white bar: B, G, R, X
+    EXPECT_EQ(pixel[0], pattern::kBarLevel);
+    EXPECT_EQ(pixel[2], pattern::kBarLevel);
+
+    EXPECT_EQ(emulator.Ctl({"signal", "0", "16", "off"}).exitCode, 1);
+    EXPECT_EQ(emulator.Ctl({"signal", "0", "1", "dim"}).exitCode, 1);
+}
+
+TEST(Video, TheClockKeepsUpWithAThousandFramesASecond) {
+    RunningEmulator emulator({"--boards", "birch:1", "--fps", "1000"});
+    DspHost host(emulator, 0);
+    Interrupt interrupt(host);
+    ASSERT_TRUE(host.Boot(2, 1));
+    PagedBuffer buffer(host, 640 * 480);
+    DestDescriptor descriptor = Descriptor(kFormatMono8, 640, 480, buffer.Id(), buffer.Data());
+    ASSERT_EQ(host.Command(CMD_SET_SURFACE, SurfaceWords(0, 0x80000000, descriptor))->front(), 0u);
+    ASSERT_TRUE(host.Command(CMD_CAPTURE, std::vector<uint32_t>{0, 0xFFFFFFFF}));
+    auto start = std::chrono::steady_clock::now();
+    int frames = 0;
+    uint32_t drops = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500)) {
+        auto event = NextEvent(host, interrupt);
+        ASSERT_TRUE(event) << frames << " frames, stats frames " << ReadStats(emulator, 0)["frames"] << " drops "
+                           << ReadStats(emulator, 0)["drops"] << " events " << ReadStats(emulator, 0)["events"];
+        ASSERT_TRUE(Release(host, event->second.surfaceId));
+        drops = event->second.drops;
+        ++frames;
+    }
+    EXPECT_GE(frames, 300);
+    EXPECT_LE(drops, static_cast<uint32_t>(frames / 20));  // a host that releases at once loses next to none
+}
+
+}  // namespace
+}  // namespace korvo::test
