@@ -58,7 +58,8 @@ int main() {
 
     auto grey = Stream("--frames 10000 --format 0x208 --width 640 --height 480");
     if (!grey) return 1;
-    std::printf("640x480 0x208, 10000 frames: drops=%u fps=%.1f cpu_us_per_frame=%.2f  (goals: 0 drops, <= 20 us: %s)\n",
+    std::printf("640x480 0x208, 10000 frames: drops=%u fps=%.1f cpu_us_per_frame=%.2f"
+                "  (goals: 0 drops, <= 20 us: %s)\n",
                 grey->drops, grey->fps, grey->cpuPerFrame, Verdict(grey->drops == 0 && grey->cpuPerFrame <= 20));
 
     auto colour = Stream("--frames 3000 --format 0x20 --width 720 --height 480");

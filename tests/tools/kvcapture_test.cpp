@@ -71,7 +71,7 @@ std::string Joined(const std::vector<std::string> &arguments) {
 }
 
 // Frames come fast, so that grabbing and streaming take little time.
-const std::vector<std::string> kFastAlder = {"--boards", "alder:2", "--fps", "300"};
+const std::vector<std::string> kFastBoards = {"--boards", "alder:2,birch:5", "--fps", "300"};
 
 TEST(Kvcapture, ListInfoAndStatusOfEmulatedBoards) {
     RunningEmulator emulator({"--boards", "alder:2,birch:5"});
@@ -93,21 +93,20 @@ TEST(Kvcapture, InputsFollowTheBoardModelAndVariant) {
     RunningEmulator emulator({"--boards", "alder:2,alder:3,cedar:1,birch:5"});
     struct Case {
         std::vector<std::string> arguments;
-        std::vector<std::string> lines;
+        std::vector<std::string> lines;  // before the two lines every board has
     };
     const Case cases[] = {
         {{"--model", "alder"},
          {"composite connectors=0-8 standards=ntsc,pal", "svideo    connectors=0-5 standards=ntsc,pal",
           "rgb       connectors=0-2 standards=ntsc,pal", "ypbpr     connectors=0-2 standards=ntsc,pal",
           "rs170     connectors=0-8 standards=ntsc,pal", "rgb+s     connectors=0-2 standards=ntsc,pal",
-          "ypbpr+s   connectors=0-2 standards=ntsc,pal", "current   the board's own configuration and input"}},
+          "ypbpr+s   connectors=0-2 standards=ntsc,pal"}},
         {{"--model", "alder", "--index", "1"},
-         {"composite connectors=0-2 standards=ntsc,pal", "svideo    connectors=0 standards=ntsc,pal",
-          "current   the board's own configuration and input"}},
+         {"composite connectors=0-2 standards=ntsc,pal", "svideo    connectors=0 standards=ntsc,pal"}},
         {{"--model", "cedar"},
-         {"composite connectors=0 channels=0-3 standards=ntsc,pal", "rs170     connectors=0 channels=0-3 standards=ntsc,pal",
-          "current   the board's own configuration and input"}},
-        {{"--model", "birch"}, {"current   the board's own configuration and input"}},
+         {"composite connectors=0 channels=0-3 standards=ntsc,pal",
+          "rs170     connectors=0 channels=0-3 standards=ntsc,pal"}},
+        {{"--model", "birch"}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(Joined(c.arguments));
@@ -117,6 +116,8 @@ TEST(Kvcapture, InputsFollowTheBoardModelAndVariant) {
         EXPECT_EQ(inputs.exitCode, 0);
         std::string expected;
         for (const auto &line : c.lines) expected += line + "\n";
+        expected += "current   the board's own configuration and input\n"
+                    "config    --config GUID: any source configuration (see kvcapture configs)\n";
         EXPECT_EQ(inputs.out, expected);
     }
 }
@@ -163,23 +164,27 @@ TEST(Kvcapture, CameraConfigurationsAndSettingsLiveInTheConfigurationFile) {
 }
 
 TEST(Kvcapture, GrabWritesImagesThatStandardToolsRead) {
-    RunningEmulator emulator(kFastAlder);
+    RunningEmulator emulator(kFastBoards);
     TempDir out;
     struct Case {
         const char *file;
         std::vector<std::string> extra;
         const char *fileSays;
     };
+    const std::vector<std::string> alder = {"--model", "alder"};
     const Case cases[] = {
-        {"colour-%d.bmp", {}, "PC bitmap, Windows 3.x format, 720 x 480 x 24"},
-        {"gray-%d.bmp", {"--gray"}, "PC bitmap, Windows 3.x format, 720 x 480 x 8"},
-        {"colour-%d.jpg", {}, "JPEG image data"},
-        {"colour-%d.tif", {}, "TIFF image data"},
+        {"colour-%d.bmp", alder, "PC bitmap, Windows 3.x format, 720 x 480 x 24"},
+        {"gray-%d.bmp", {"--model", "alder", "--gray"}, "PC bitmap, Windows 3.x format, 720 x 480 x 8"},
+        {"colour-%d.jpg", alder, "JPEG image data"},
+        {"colour-%d.tif", alder, "TIFF image data"},
+        {"pal-%d.bmp", {"--model", "alder", "--input", "svideo", "--standard", "pal"}, "720 x 576 x 24"},
+        {"camera-link-%d.bmp", {"--model", "birch", "--config", "{3D463023-20A2-4192-BEF1-D01C21E00709}"},
+         "1280 x 720 x 24"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         const std::string pattern = out.Path() + "/" + c.file;
-        std::vector<std::string> arguments{"grab", "--model", "alder", "--frames", "3", "--output", pattern};
+        std::vector<std::string> arguments{"grab", "--frames", "3", "--output", pattern};
         arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
         Outcome grab = RunKvcapture(arguments);
         ASSERT_EQ(grab.exitCode, 0) << grab.err;
@@ -196,7 +201,7 @@ TEST(Kvcapture, GrabWritesImagesThatStandardToolsRead) {
 }
 
 TEST(Kvcapture, StreamEndsWithOneSummaryLine) {
-    RunningEmulator emulator(kFastAlder);
+    RunningEmulator emulator(kFastBoards);
     const std::regex summary(R"(frames=40 drops=\d+ fps=\d+\.\d cpu_us_per_frame=\d+\.\d\d\n)");
     for (const char *memory : {"user", "device"}) {
         SCOPED_TRACE(memory);
@@ -208,7 +213,7 @@ TEST(Kvcapture, StreamEndsWithOneSummaryLine) {
 }
 
 TEST(Kvcapture, BadRequestsFailWithAnExitCodeAndAMessage) {
-    RunningEmulator emulator(kFastAlder);
+    RunningEmulator emulator(kFastBoards);
     TempDir out;
     struct Case {
         std::vector<std::string> arguments;
@@ -232,7 +237,8 @@ TEST(Kvcapture, BadRequestsFailWithAnExitCodeAndAMessage) {
         {{"grab", "--model", "alder", "--output", image, "--input", "svideo", "--connector", "6"}, 2,
          "bad --connector '6' (a number from 0 to 5)"},
         {{"grab", "--model", "alder", "--output", image, "--standard", "secam"}, 2, "no standard 'secam'"},
-        {{"grab", "--model", "alder", "--output", "/nonexistent/frame.bmp"}, 1, "/nonexistent/frame.bmp: cannot create the file"},
+        {{"grab", "--model", "alder", "--output", "/nonexistent/frame.bmp"}, 1,
+         "/nonexistent/frame.bmp: cannot create the file"},
         {{"grab", "--model", "alder", "--output", out.Path() + "/frame.png"}, 2, "cannot tell the image format"},
         {{"grab", "--model", "alder", "--output", out.Path() + "/frame.jpg", "--gray"}, 2, "--gray writes .bmp"},
         {{"grab", "--model", "alder", "--output", image, "--frames", "2"}, 2, "needs %d in the output path"},
@@ -243,6 +249,11 @@ TEST(Kvcapture, BadRequestsFailWithAnExitCodeAndAMessage) {
         {{"stream", "--model", "alder", "--format", "0x999"}, 2, "unknown format code '0x999'"},
         {{"stream", "--model", "alder", "--memory", "disk"}, 2, "--memory is user or device"},
         {{"stream", "--model", "alder", "--channel", "1"}, 2, "bad --channel '1'"},
+        {{"stream", "--model", "alder", "--config", "{00000000-0000-0000-0000-000000000001}"}, 2,
+         "no source configuration '{00000000-0000-0000-0000-000000000001}'"},
+        {{"stream", "--model", "alder", "--config", "composite"}, 2, "no source configuration 'composite'"},
+        {{"stream", "--model", "alder", "--input", "rgb", "--camera", "Front"}, 2, "give one of --input, --config"},
+        {{"stream", "--model", "birch"}, 1, "the board refuses that input"},
         {{"camera", "rename", "x"}, 2, "camera takes add NAME"},
         {{"camera", "add", "x"}, 2, "camera add needs --input"},
         {{"setting", "get"}, 2, "setting takes get NAME"},

@@ -73,6 +73,7 @@ int Inputs(const Arguments &arguments) {
         std::printf(" standards=ntsc,pal\n");
     }
     std::printf("%-9s the board's own configuration and input\n", "current");
+    std::printf("%-9s --config GUID: any source configuration (see kvcapture configs)\n", "config");
     return 0;
 }
 

@@ -11,7 +11,7 @@ Capture::Capture(const CaptureRequest &request) : board_(request.board) {
     KvHandle source =
         kvSetDeviceInput(board_.Handle(), &request.input.config, request.input.channel, request.input.connector);
     if (!source) {
-        std::fprintf(stderr, "kvcapture: the board refuses that input\n");
+        std::fprintf(stderr, "kvcapture: the board refuses that input (see kvcapture inputs and kvcapture configs)\n");
         return;
     }
     memory_ = std::make_unique<FrameMemory>(request.memory,

@@ -12,6 +12,7 @@ const std::string kInput =
     "\n  --standard ntsc|pal with a named input (default ntsc); --square for square-pixel sampling"
     "\n  --connector N       the connector of the input (default 0)"
     "\n  --channel N         the channel of a Cedar board (default 0)"
+    "\n  --config GUID       a source configuration by identifier (see kvcapture configs) instead of --input"
     "\n  --camera NAME       a camera configuration stored in kvconfig.kvx (or --file PATH) instead of --input";
 
 }  // namespace

@@ -88,6 +88,7 @@ int Configs(const Arguments &arguments) {
         for (const auto &byStandard : kind.configs)
             for (const char *id : byStandard) std::printf("builtin %s %s\n", id, Describe(*ParseGuid(id)).c_str());
     }
+    for (const char *id : DigitalConfigs()) std::printf("builtin %s %s\n", id, Describe(*ParseGuid(id)).c_str());
     ConfigFile file(options->ValueOr("--file", ""));
     if (!file.IsOpen()) return 1;
     PrintCameras(file, "stored  ");
@@ -139,8 +140,8 @@ int Setting(const Arguments &arguments) {
         return 0;
     }
     char value[1024];
-    if (kvGetConfigValueA(file.Handle(), name.c_str(), value, sizeof value, options->ValueOr("--default", "").c_str()) !=
-        0) {
+    const std::string fallback = options->ValueOr("--default", "");
+    if (kvGetConfigValueA(file.Handle(), name.c_str(), value, sizeof value, fallback.c_str()) != 0) {
         std::fprintf(stderr, "kvcapture: cannot read '%s'\n", name.c_str());
         return 1;
     }

@@ -75,6 +75,7 @@ int Grab(const Arguments &arguments) {
                                               {"--square", false},
                                               {"--connector", true},
                                               {"--channel", true},
+                                              {"--config", true},
                                               {"--camera", true},
                                               {"--file", true}});
     if (!options) return 2;

@@ -43,6 +43,14 @@ const InputKind kKinds[] = {
      true},
 };
 
+const char *const kDigitalConfigs[] = {
+    "{0E9724E3-2900-42A8-8B96-C648454104E6}", "{71536191-CCAE-4476-A367-59F6B19059F5}",
+    "{3D463023-20A2-4192-BEF1-D01C21E00709}", "{8CA7A0B7-4FFB-43C3-85C0-2D74AF7E5F6F}",
+    "{846397AB-0649-4601-89BE-D00814878D76}", "{C177C941-79CE-4714-842F-882524FFB4C8}",
+    "{920F5889-9188-4F1F-BF3F-E7A2D7B185AD}", "{24E401D6-951D-41B2-A5AE-D3A14593FF69}",
+    "{E56F3A21-A1AC-4884-B744-AD69E6667EBE}", "{BFBE7F7A-20B8-493E-80E6-527052C35F56}",
+};
+
 // The kind a record stands for, when it is one of the named ones.
 const char *KindName(const KvSourceConfig &config) {
     switch (config.videoType) {
@@ -57,25 +65,43 @@ const char *KindName(const KvSourceConfig &config) {
 
 bool IsNamed(const InputKind &kind, const char *name) { return !std::strcmp(kind.name, name); }
 
-std::optional<InputChoice> ChooseCamera(const Options &options) {
-    ConfigFile file(options.ValueOr("--file", ""));
-    if (!file.IsOpen()) return std::nullopt;
-    const std::string &name = options.Value("--camera");
-    auto stored = file.FindCamera(name);
-    KvSourceConfig record{};
+// A configuration given by identifier or by camera name, on --connector N (default 0).
+std::optional<InputChoice> ChooseRecord(const Options &options, const GUID &config, const KvSourceConfig &record) {
     InputChoice choice;
-    // The stored configuration goes with the file; a copy of it outlives the file.
-    if (!stored || kvGetSourceConfiguration(&*stored, &record) != 0 ||
-        kvCreateSourceConfiguration(&record, &choice.config) != 0) {
-        std::fprintf(stderr, "kvcapture: no camera configuration '%s'\n", name.c_str());
-        return std::nullopt;
-    }
+    choice.config = config;
     choice.width = record.width;
     choice.height = record.height;
     long long connector = 0;
     if (!options.ReadNumber("--connector", 0, 8, connector)) return std::nullopt;
     choice.connector = int(connector);
     return choice;
+}
+
+std::optional<InputChoice> ChooseConfig(const Options &options) {
+    const std::string &text = options.Value("--config");
+    auto config = ParseGuid(text);
+    KvSourceConfig record{};
+    if (!config || kvGetSourceConfiguration(&*config, &record) != 0) {
+        std::fprintf(stderr, "kvcapture: no source configuration '%s' (see kvcapture configs)\n", text.c_str());
+        return std::nullopt;
+    }
+    return ChooseRecord(options, *config, record);
+}
+
+std::optional<InputChoice> ChooseCamera(const Options &options) {
+    ConfigFile file(options.ValueOr("--file", ""));
+    if (!file.IsOpen()) return std::nullopt;
+    const std::string &name = options.Value("--camera");
+    auto stored = file.FindCamera(name);
+    KvSourceConfig record{};
+    GUID copy{};
+    // The stored configuration goes with the file; a copy of it outlives the file.
+    if (!stored || kvGetSourceConfiguration(&*stored, &record) != 0 ||
+        kvCreateSourceConfiguration(&record, &copy) != 0) {
+        std::fprintf(stderr, "kvcapture: no camera configuration '%s'\n", name.c_str());
+        return std::nullopt;
+    }
+    return ChooseRecord(options, copy, record);
 }
 
 std::optional<InputChoice> ChooseNamedInput(const Options &options, const BoardChoice &board, uint32_t variant) {
@@ -90,7 +116,8 @@ std::optional<InputChoice> ChooseNamedInput(const Options &options, const BoardC
     }
     const InputKind *kind = FindInputKind(name);
     if (!kind) {
-        std::fprintf(stderr, "kvcapture: no input named '%s' (composite, svideo, rgb, ypbpr, rs170, rgb+s, ypbpr+s, current)\n",
+        std::fprintf(stderr,
+                     "kvcapture: no input named '%s' (composite, svideo, rgb, ypbpr, rs170, rgb+s, ypbpr+s, current)\n",
                      name.c_str());
         return std::nullopt;
     }
@@ -108,7 +135,8 @@ std::optional<InputChoice> ChooseNamedInput(const Options &options, const BoardC
     long long connector = 0;
     if (!options.ReadNumber("--connector", 0, connectors - 1, connector)) return std::nullopt;
     choice.connector = int(connector);
-    auto config = ConfigForInput(*kind, standardName == "pal" ? Standard::Pal : Standard::Ntsc, options.Has("--square"));
+    const Standard standard = standardName == "pal" ? Standard::Pal : Standard::Ntsc;
+    auto config = ConfigForInput(*kind, standard, options.Has("--square"));
     KvSourceConfig record{};
     if (!config || kvGetSourceConfiguration(&*config, &record) != 0) {
         std::fprintf(stderr, "kvcapture: the library has no configuration for %s\n", kind->name);
@@ -123,6 +151,8 @@ std::optional<InputChoice> ChooseNamedInput(const Options &options, const BoardC
 }  // namespace
 
 std::span<const InputKind> InputKinds() { return kKinds; }
+
+std::span<const char *const> DigitalConfigs() { return kDigitalConfigs; }
 
 const InputKind *FindInputKind(const std::string &name) {
     for (const InputKind &kind : kKinds)
@@ -155,22 +185,25 @@ int ChannelCount(const Model &model) { return model.type == &KVDEVICE_CEDAR ? 4 
 std::string DescribeConfig(const KvSourceConfig &config) {
     char text[128];
     const char *kind = KindName(config);
-    bool analog = config.configType == 1 && (config.videoStandard == 0 || config.videoStandard == 1);
-    if (kind && analog)
+    if (kind && config.configType == 1 && (config.videoStandard == 0 || config.videoStandard == 1)) {
         std::snprintf(text, sizeof text, "%s %s %s %dx%d", kind, config.videoStandard ? "pal" : "ntsc",
                       config.squarePixel ? "square" : "ccir", config.width, config.height);
-    else
-        std::snprintf(text, sizeof text, "type=%d standard=%u video=%d %dx%d", config.configType, config.videoStandard,
-                      config.videoType, config.width, config.height);
-    return text;
+        return text;
+    }
+    std::snprintf(text, sizeof text, "digital type=%d standard=%u video=%d flags=0x%x ", config.configType,
+                  config.videoStandard, config.videoType, config.Flags);
+    if (config.width <= 0 || config.height <= 0) return text + std::string("size from the signal");
+    return text + std::to_string(config.width) + "x" + std::to_string(config.height);
 }
 
 std::optional<InputChoice> ReadInputChoice(const Options &options, const BoardChoice &board, uint32_t variant) {
-    if (options.Has("--camera") && options.Has("--input")) {
-        std::fprintf(stderr, "kvcapture: give --input or --camera, not both\n");
+    if (options.Has("--input") + options.Has("--config") + options.Has("--camera") > 1) {
+        std::fprintf(stderr, "kvcapture: give one of --input, --config and --camera\n");
         return std::nullopt;
     }
-    auto choice = options.Has("--camera") ? ChooseCamera(options) : ChooseNamedInput(options, board, variant);
+    auto choice = options.Has("--camera")   ? ChooseCamera(options)
+                  : options.Has("--config") ? ChooseConfig(options)
+                                            : ChooseNamedInput(options, board, variant);
     if (!choice) return std::nullopt;
     long long channel = 0;
     if (!options.ReadNumber("--channel", 0, ChannelCount(*board.model) - 1, channel)) return std::nullopt;

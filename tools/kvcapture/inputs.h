@@ -25,6 +25,9 @@ struct InputKind {
 };
 
 std::span<const InputKind> InputKinds();
+// The built-in configurations of digital sources (Camera Link, HD, SDI), which captures
+// choose by identifier.
+std::span<const char *const> DigitalConfigs();
 const InputKind *FindInputKind(const std::string &name);
 
 // The source configuration of an input kind. A derived kind gets a configuration of its
@@ -49,8 +52,8 @@ struct InputChoice {
     int height = 0;
 };
 
-// From --input, --standard, --square, --connector, --channel and --camera, checked against
-// the board. Says why on standard error when the choice is bad.
+// From --input, --standard, --square, --connector, --channel, --config and --camera,
+// checked against the board. Says why on standard error when the choice is bad.
 std::optional<InputChoice> ReadInputChoice(const Options &options, const BoardChoice &board, uint32_t variant);
 
 }  // namespace kvcapture

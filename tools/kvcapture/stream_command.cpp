@@ -88,7 +88,8 @@ bool Follow(FrameCounter &counter) {
         if (Clock::now() - lastProgress > kStallLimit) break;
         seen = frames;
         if (readOut)
-            std::fprintf(stderr, "\rkvcapture: %u frames, %.1f fps, %u drops ", frames, counter.Rate(), counter.Drops());
+            std::fprintf(stderr, "\rkvcapture: %u frames, %.1f fps, %u drops ", frames, counter.Rate(),
+                         counter.Drops());
     }
     if (readOut && seen) std::fputc('\n', stderr);
     if (!complete)
@@ -112,6 +113,7 @@ int Stream(const Arguments &arguments) {
                                               {"--square", false},
                                               {"--connector", true},
                                               {"--channel", true},
+                                              {"--config", true},
                                               {"--camera", true},
                                               {"--file", true}});
     if (!options) return 2;
