@@ -166,6 +166,44 @@ TEST(Video, FramesGoIntoAPagedBufferAndWaitForTheirRelease) {
     EXPECT_EQ(host.Command(CMD_RELEASE_SURFACE, std::vector<uint32_t>{SurfaceId(4, 0)})->front(), kRefused);
 }
 
+TEST(Video, FramesGoIntoAFlatBufferInDriverMemoryAndFollowNewParameters) {
+    RunningEmulator emulator({"--boards", "alder:2", "--fps", "200"});
+    DspHost host(emulator, 0);
+    Interrupt interrupt(host);
+    ASSERT_TRUE(host.Boot(1, 2));
+    const WindowMapping64 &windows = host.Windows();
+    auto *memory = reinterpret_cast<uint8_t *>(windows.commonBufferUser + 0x1000);
+    constexpr uint32_t kLength = 32 * 24 * 3;
+    uint32_t flat = host.Command(CMD_ALLOC_FLAT_BUFFER,
+                                 Block({static_cast<uint32_t>(windows.commonBufferPhysical) + 0x1000, kLength}))
+                        ->front();
+    ASSERT_TRUE(ValidObjectId(flat));
+    DestDescriptor descriptor = Descriptor(kFormatRgb24, 32, 24, flat, memory);
+    descriptor.memoryKind = kMemoryContiguous;
+    ASSERT_EQ(host.Command(CMD_SET_SURFACE, SurfaceWords(1, 0x80000000, descriptor))->front(), 0u);
+    ASSERT_TRUE(host.Command(CMD_CAPTURE, std::vector<uint32_t>{0, 0xFFFFFFFF}));
+    auto event = NextEvent(host, interrupt);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->second.width, 32u);
+    const pattern::Rgb red = pattern::kBars[5];  // B, G, R in the sixth bar
+    EXPECT_EQ(memory[3 * 22 + 0], red.b);
+    EXPECT_EQ(memory[3 * 22 + 1], red.g);
+    EXPECT_EQ(memory[3 * 22 + 2], red.r);
+
+    descriptor.buffers[0].width = 16;
+    descriptor.buffers[0].pitch = 48;
+    ASSERT_TRUE(host.Command(CMD_SET_SOURCE_DEST, WordsOf(SourceDestBlock{1, 0, descriptor})));
+    ASSERT_TRUE(Release(host, event->second.surfaceId));
+    event = NextEvent(host, interrupt);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->second.width, 16u);
+    EXPECT_EQ(event->second.height, 24u);
+
+    // An empty descriptor disconnects the slot: no more frames, and its id is unknown.
+    ASSERT_TRUE(host.Command(CMD_SET_SURFACE, SurfaceWords(1, 0, DestDescriptor{})));
+    EXPECT_EQ(host.Command(CMD_RELEASE_SURFACE, std::vector<uint32_t>{SurfaceId(1, 0)})->front(), kRefused);
+}
+
 TEST(Video, AContainerIsFilledMemberByMember) {
     RunningEmulator emulator({"--boards", "alder:2", "--fps", "500"});
     DspHost host(emulator, 0);
