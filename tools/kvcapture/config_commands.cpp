@@ -34,15 +34,13 @@ std::optional<GUID> ReadConfigToStore(const Options &options) {
         if (!id) std::fprintf(stderr, "kvcapture: bad --config '%s'\n", options.Value("--config").c_str());
         return id;
     }
-    const std::string name = options.ValueOr("--input", "");
-    const InputKind *kind = FindInputKind(name);
-    const std::string standard = options.ValueOr("--standard", "ntsc");
-    if (!kind || (standard != "ntsc" && standard != "pal")) {
+    const InputKind *kind = FindInputKind(options.ValueOr("--input", ""));
+    if (!kind) {
         std::fprintf(stderr, "kvcapture: camera add needs --input composite|svideo|rgb|ypbpr|rs170|rgb+s|ypbpr+s "
                              "[--standard ntsc|pal] [--square], or --config GUID\n");
         return std::nullopt;
     }
-    return ConfigForInput(*kind, standard == "pal" ? Standard::Pal : Standard::Ntsc, options.Has("--square"));
+    return ReadKindConfig(options, *kind);
 }
 
 int CameraAction(const std::string &action, const std::string &name, const Options &options, const ConfigFile &file) {

@@ -9,6 +9,9 @@
 namespace kvcapture {
 namespace {
 
+// The most connectors any board has.
+constexpr int kMaxConnectors = 9;
+
 // Signal kinds as source configurations give them (videoType).
 enum VideoType { kComposite = 0, kSVideo = 1, kRgb = 2, kYPbPr = 3, kRs170 = 4 };
 
@@ -65,16 +68,12 @@ const char *KindName(const KvSourceConfig &config) {
 
 bool IsNamed(const InputKind &kind, const char *name) { return !std::strcmp(kind.name, name); }
 
-// A configuration given by identifier or by camera name, on --connector N (default 0).
-std::optional<InputChoice> ChooseRecord(const Options &options, const GUID &config, const KvSourceConfig &record) {
-    InputChoice choice;
-    choice.config = config;
-    choice.width = record.width;
-    choice.height = record.height;
+// A configuration on --connector N, from 0 to connectors - 1 (default 0).
+std::optional<InputChoice> ChooseRecord(const Options &options, const GUID &config, const KvSourceConfig &record,
+                                        int connectors) {
     long long connector = 0;
-    if (!options.ReadNumber("--connector", 0, 8, connector)) return std::nullopt;
-    choice.connector = int(connector);
-    return choice;
+    if (!options.ReadNumber("--connector", 0, connectors - 1, connector)) return std::nullopt;
+    return InputChoice{config, 0, int(connector), record.width, record.height};
 }
 
 std::optional<InputChoice> ChooseConfig(const Options &options) {
@@ -85,7 +84,7 @@ std::optional<InputChoice> ChooseConfig(const Options &options) {
         std::fprintf(stderr, "kvcapture: no source configuration '%s' (see kvcapture configs)\n", text.c_str());
         return std::nullopt;
     }
-    return ChooseRecord(options, *config, record);
+    return ChooseRecord(options, *config, record, kMaxConnectors);
 }
 
 std::optional<InputChoice> ChooseCamera(const Options &options) {
@@ -101,19 +100,21 @@ std::optional<InputChoice> ChooseCamera(const Options &options) {
         std::fprintf(stderr, "kvcapture: no camera configuration '%s'\n", name.c_str());
         return std::nullopt;
     }
-    return ChooseRecord(options, copy, record);
+    return ChooseRecord(options, copy, record, kMaxConnectors);
+}
+
+std::optional<InputChoice> ChooseCurrent(const Options &options) {
+    long long connector = -1;  // the board's own
+    if (!options.ReadNumber("--connector", 0, kMaxConnectors - 1, connector)) return std::nullopt;
+    InputChoice choice;
+    choice.config = KVSOURCECONFIG_CURRENT;
+    choice.connector = int(connector);
+    return choice;
 }
 
 std::optional<InputChoice> ChooseNamedInput(const Options &options, const BoardChoice &board, uint32_t variant) {
     const std::string name = options.ValueOr("--input", board.model->analog ? "composite" : "current");
-    InputChoice choice;
-    if (name == "current") {
-        long long connector = -1;  // the board's own
-        if (!options.ReadNumber("--connector", 0, 8, connector)) return std::nullopt;
-        choice.config = KVSOURCECONFIG_CURRENT;
-        choice.connector = int(connector);
-        return choice;
-    }
+    if (name == "current") return ChooseCurrent(options);
     const InputKind *kind = FindInputKind(name);
     if (!kind) {
         std::fprintf(stderr,
@@ -127,25 +128,11 @@ std::optional<InputChoice> ChooseNamedInput(const Options &options, const BoardC
                      board.model->name, variant, kind->name);
         return std::nullopt;
     }
-    const std::string standardName = options.ValueOr("--standard", "ntsc");
-    if (standardName != "ntsc" && standardName != "pal") {
-        std::fprintf(stderr, "kvcapture: no standard '%s' (ntsc, pal)\n", standardName.c_str());
-        return std::nullopt;
-    }
-    long long connector = 0;
-    if (!options.ReadNumber("--connector", 0, connectors - 1, connector)) return std::nullopt;
-    choice.connector = int(connector);
-    const Standard standard = standardName == "pal" ? Standard::Pal : Standard::Ntsc;
-    auto config = ConfigForInput(*kind, standard, options.Has("--square"));
+    auto config = ReadKindConfig(options, *kind);
+    if (!config) return std::nullopt;
     KvSourceConfig record{};
-    if (!config || kvGetSourceConfiguration(&*config, &record) != 0) {
-        std::fprintf(stderr, "kvcapture: the library has no configuration for %s\n", kind->name);
-        return std::nullopt;
-    }
-    choice.config = *config;
-    choice.width = record.width;
-    choice.height = record.height;
-    return choice;
+    kvGetSourceConfiguration(&*config, &record);  // built in or just made, so there
+    return ChooseRecord(options, *config, record, connectors);
 }
 
 }  // namespace
@@ -160,15 +147,22 @@ const InputKind *FindInputKind(const std::string &name) {
     return nullptr;
 }
 
-std::optional<GUID> ConfigForInput(const InputKind &kind, Standard standard, bool squarePixel) {
-    auto builtin = ParseGuid(kind.configs[standard == Standard::Pal][squarePixel]);
-    if (!builtin || !kind.derivedWithSeparateSync) return builtin;
+std::optional<GUID> ReadKindConfig(const Options &options, const InputKind &kind) {
+    const std::string standard = options.ValueOr("--standard", "ntsc");
+    if (standard != "ntsc" && standard != "pal") {
+        std::fprintf(stderr, "kvcapture: no standard '%s' (ntsc, pal)\n", standard.c_str());
+        return std::nullopt;
+    }
+    const GUID builtin = *ParseGuid(kind.configs[standard == "pal"][options.Has("--square")]);
+    if (!kind.derivedWithSeparateSync) return builtin;
     KvSourceConfig record{};
-    if (kvGetSourceConfiguration(&*builtin, &record) != 0) return std::nullopt;
-    record.syncOnGreen = 0;
     GUID derived{};
-    if (kvCreateSourceConfiguration(&record, &derived) != 0) return std::nullopt;
-    return derived;
+    if (kvGetSourceConfiguration(&builtin, &record) == 0) {
+        record.syncOnGreen = 0;
+        if (kvCreateSourceConfiguration(&record, &derived) == 0) return derived;
+    }
+    std::fprintf(stderr, "kvcapture: the library cannot make a %s configuration\n", kind.name);
+    return std::nullopt;
 }
 
 int ConnectorCount(const Model &model, uint32_t variant, const InputKind &kind) {

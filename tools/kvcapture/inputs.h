@@ -14,11 +14,9 @@
 
 namespace kvcapture {
 
-enum class Standard { Ntsc, Pal };
-
 struct InputKind {
     const char *name;
-    // Built-in configuration identifiers by [standard][square pixel]; for a kind with
+    // Built-in configuration identifiers by [ntsc, pal][ccir, square pixel]; for a kind with
     // separate sync that has none of its own, those of the kind it is derived from.
     const char *configs[2][2];
     bool derivedWithSeparateSync;
@@ -30,9 +28,11 @@ std::span<const InputKind> InputKinds();
 std::span<const char *const> DigitalConfigs();
 const InputKind *FindInputKind(const std::string &name);
 
-// The source configuration of an input kind. A derived kind gets a configuration of its
-// own, made now; it lasts as long as this process.
-std::optional<GUID> ConfigForInput(const InputKind &kind, Standard standard, bool squarePixel);
+// The source configuration of an input kind in the standard --standard ntsc|pal (default
+// ntsc) and the sampling --square chooses. A kind with separate sync gets a configuration
+// of its own, made now, which lasts as long as this process. Says why on standard error
+// when there is none.
+std::optional<GUID> ReadKindConfig(const Options &options, const InputKind &kind);
 
 // Connectors (0 .. n-1) a board of this model and variant takes the kind on; 0 for none.
 int ConnectorCount(const Model &model, uint32_t variant, const InputKind &kind);
