@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -32,16 +33,21 @@ std::string ReadAll(int fd) {
     return text;
 }
 
-// Runs `program` with `arguments`; standard error goes through a file so that neither
-// stream can block the other.
-Outcome RunProgram(const std::string &program, const std::vector<std::string> &arguments) {
-    int pipeFds[2];
+enum class ErrorTo { File, Terminal };
+
+// Runs `program` with `arguments`. Standard error goes to a file, so that neither stream
+// can block the other, or to a terminal, which keeps the little it is given until read.
+Outcome RunProgram(const std::string &program, const std::vector<std::string> &arguments,
+                   ErrorTo errorTo = ErrorTo::File) {
+    int pipeFds[2], terminal = -1, terminalSide = -1;
     FILE *errFile = std::tmpfile();
     if (!errFile || pipe(pipeFds) != 0) return {-1, {}, {}};
+    if (errorTo == ErrorTo::Terminal && openpty(&terminal, &terminalSide, nullptr, nullptr, nullptr) != 0)
+        return {-1, {}, {}};
     pid_t child = fork();
     if (child == 0) {
         dup2(pipeFds[1], STDOUT_FILENO);
-        dup2(fileno(errFile), STDERR_FILENO);
+        dup2(errorTo == ErrorTo::Terminal ? terminalSide : fileno(errFile), STDERR_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
         std::vector<char *> argv{const_cast<char *>(program.c_str())};
@@ -51,14 +57,16 @@ Outcome RunProgram(const std::string &program, const std::vector<std::string> &a
         _exit(127);
     }
     close(pipeFds[1]);
+    if (terminalSide >= 0) close(terminalSide);
     Outcome outcome{-1, ReadAll(pipeFds[0]), {}};
     close(pipeFds[0]);
     int status = 0;
     waitpid(child, &status, 0);
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::rewind(errFile);
-    outcome.err = ReadAll(fileno(errFile));
+    outcome.err = ReadAll(terminal >= 0 ? terminal : fileno(errFile));  // a terminal ends with EIO
     std::fclose(errFile);
+    if (terminal >= 0) close(terminal);
     return outcome;
 }
 
@@ -210,6 +218,17 @@ TEST(Kvcapture, StreamEndsWithOneSummaryLine) {
         EXPECT_TRUE(std::regex_match(stream.out, summary)) << stream.out;
         EXPECT_EQ(stream.err, "");  // no rate read-out when standard error is no terminal
     }
+}
+
+TEST(Kvcapture, StreamShowsTheRateOnATerminal) {
+    RunningEmulator emulator(kFastBoards);
+    Outcome stream = RunProgram(KVCAPTURE_PATH, {"stream", "--model", "alder", "--frames", "450"}, ErrorTo::Terminal);
+    EXPECT_EQ(stream.exitCode, 0) << stream.err;
+    EXPECT_TRUE(std::regex_match(stream.out, std::regex(R"(frames=450 drops=\d+ fps=.*\n)"))) << stream.out;
+    // Once a second over the same line, then a new line for whatever follows.
+    EXPECT_TRUE(std::regex_search(stream.err, std::regex(R"(^\rkvcapture: \d+ frames, \d+\.\d fps, \d+ drops )")))
+        << stream.err;
+    EXPECT_TRUE(stream.err.ends_with("\r\n")) << stream.err;  // the terminal turns the new line into CR LF
 }
 
 TEST(Kvcapture, BadRequestsFailWithAnExitCodeAndAMessage) {
