@@ -53,15 +53,16 @@ HRESULT CMemDest::SetParams(int32_t originX, int32_t originY, int32_t width, int
     updated.buffers[0].height = height;
     updated.buffers[0].pitch = DefaultPitch(width, updated.bitsPerPixel);
     // While the board holds the memory it may write only what was locked.
-    if (board_ && BoardWriteLength(updated) > lockedLength_) return E_FAIL;
+    if (board_) {
+        const uint32_t length = BoardWriteLength(updated);
+        if (length == 0 || length > lockedLength_) return E_FAIL;
+    }
     descriptor_ = updated;
     int32_t slot = -1;
     GetConnectedSlot(&slot);
     if (!board_ || slot < 0) return S_OK;
     auto source = QueryAs<ISourceDescriptor>(board_.get(), IID_ISourceDescriptor);
-    if (!source) return E_FAIL;
-    updated.memoryId = BufferId(memoryObject_.get());
-    return source->UpdateSurface(uint32_t(slot), &updated);
+    return source ? source->UpdateSurface(uint32_t(slot), &updated) : E_FAIL;
 }
 
 HRESULT CMemDest::LockMemory(IUnknown *owner, uint32_t flags) {
