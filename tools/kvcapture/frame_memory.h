@@ -20,7 +20,6 @@ public:
     ~FrameMemory();
 
     uint8_t *Pixels() const { return pixels_; }
-    size_t Bytes() const { return bytes_; }
     // A destination over this memory, or 0.
     KvHandle CreateDestination(int width, int height, int formatCode) const;
 

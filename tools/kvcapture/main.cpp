@@ -28,7 +28,7 @@ int main(int argc, char **argv) {
         kvcapture::Arguments arguments(argv + 2, argv + argc);
         for (const auto &argument : arguments) {
             if (argument == "--help" || argument == "-h") {
-                std::printf("usage: %s\n%s\n", command.usage.c_str(), command.summary);
+                std::printf("%s\n\nusage: %s\n", command.summary, command.usage.c_str());
                 return 0;
             }
         }
