@@ -61,6 +61,8 @@ std::string Hex(uint32_t code) {
     return text;
 }
 
+void PrintTo(const FormatCase &c, std::ostream *out) { *out << Hex(c.code); }
+
 class FormatCodes : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatCodes, GiveTheirDescriptor) {
