@@ -31,6 +31,7 @@ void PageLocks::Lock(uint64_t connection, pid_t pid, wire::PageLockRecord &recor
     if (pageCount * sizeof(uint32_t) <= record.length) frames = TakeFrames(record.pageCount);
     if (frames && WriteFrameList(pid, record.userAddress, *frames)) {
         entry.frames = std::move(*frames);
+        Index(record.handle, entry.frames);
     } else {
         if (frames) ReturnFrames(*frames);
         record.failed = 1;
@@ -42,6 +43,7 @@ bool PageLocks::Unlock(uint64_t connection, uint64_t handle) {
     std::lock_guard lock(mutex_);
     auto found = locks_.find(handle);
     if (found == locks_.end() || found->second.connection != connection) return false;
+    Unindex(found->second.frames);
     ReturnFrames(found->second.frames);
     locks_.erase(found);
     return true;
@@ -51,6 +53,7 @@ void PageLocks::UnlockAll(uint64_t connection) {
     std::lock_guard lock(mutex_);
     std::erase_if(locks_, [&](const auto &entry) {
         if (entry.second.connection != connection) return false;
+        Unindex(entry.second.frames);
         ReturnFrames(entry.second.frames);
         return true;
     });
@@ -58,13 +61,19 @@ void PageLocks::UnlockAll(uint64_t connection) {
 
 std::optional<LockedPage> PageLocks::FindPage(uint32_t frame) {
     std::lock_guard lock(mutex_);
-    for (const auto &[handle, entry] : locks_) {
-        auto found = std::ranges::find(entry.frames, frame);
-        if (found == entry.frames.end()) continue;
-        uint64_t firstPage = entry.address - entry.address % kPageSize;
-        return LockedPage{entry.pid, firstPage + static_cast<uint64_t>(found - entry.frames.begin()) * kPageSize};
-    }
-    return std::nullopt;
+    auto found = frameIndex_.find(frame);
+    if (found == frameIndex_.end()) return std::nullopt;
+    const PageLock &entry = locks_.at(found->second.first);
+    uint64_t firstPage = entry.address - entry.address % kPageSize;
+    return LockedPage{entry.pid, firstPage + uint64_t{found->second.second} * kPageSize};
+}
+
+void PageLocks::Index(uint64_t handle, const std::vector<uint32_t> &frames) {
+    for (uint32_t index = 0; index < frames.size(); ++index) frameIndex_[frames[index]] = {handle, index};
+}
+
+void PageLocks::Unindex(const std::vector<uint32_t> &frames) {
+    for (uint32_t frame : frames) frameIndex_.erase(frame);
 }
 
 std::optional<std::vector<uint32_t>> PageLocks::TakeFrames(uint32_t count) {

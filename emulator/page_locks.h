@@ -51,7 +51,13 @@ private:
     void ReturnFrames(const std::vector<uint32_t> &frames);
 
     std::mutex mutex_;
+    // Which lock holds a frame, and the page's index in it: the board looks up every page
+    // of a buffer when a surface is set.
+    void Index(uint64_t handle, const std::vector<uint32_t> &frames);
+    void Unindex(const std::vector<uint32_t> &frames);
+
     std::map<uint64_t, PageLock> locks_;
+    std::map<uint32_t, std::pair<uint64_t, uint32_t>> frameIndex_;
     uint64_t nextHandle_ = 1;
     uint32_t nextFrame_ = kFirstFrame;
     std::vector<uint32_t> freeFrames_;
