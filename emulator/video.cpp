@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -24,6 +25,8 @@ constexpr size_t kCachedPictures = 8;
 constexpr int64_t kNanoseconds = 1'000'000'000;
 // The clock sleeps no longer than this at a time, so that it stops promptly.
 constexpr int64_t kLongestSleep = 50'000'000;
+// How long, in percent of a frame, a frame waits for its buffer before it is dropped.
+constexpr int64_t kGracePercent = 50;
 
 // The DSP's adjustment numbers of the four basic adjustments.
 constexpr uint32_t kHue = 1, kSaturation = 2, kContrast = 3, kBrightness = 4;
@@ -276,6 +279,7 @@ int32_t Video::Release(uint32_t surfaceId) {
         !surfaces_[slot]->members[member])
         return kRefused;
     surfaces_[slot]->members[member]->held = false;
+    changed_.notify_all();  // the clock may be waiting for this buffer
     return 0;
 }
 
@@ -284,6 +288,7 @@ int32_t Video::UnlockDest(uint32_t slot) {
     if (slot >= kSurfaceSlots || !surfaces_[slot]) return kRefused;
     for (std::optional<Member> &member : surfaces_[slot]->members)
         if (member) member->held = false;
+    changed_.notify_all();
     return 0;
 }
 
@@ -352,7 +357,18 @@ void Video::Run() {
             if (stopping_ || generation != generation_) break;
 
             std::vector<FrameDoneEvent> done;
-            Tick(milliseconds_(), done);
+            std::vector<std::pair<uint32_t, uint32_t>> late;
+            Tick(milliseconds_(), done, late);
+            if (!late.empty()) {
+                // A host that releases at once may still be on its way: give it part of a frame.
+                auto grace = std::chrono::steady_clock::now() + std::chrono::nanoseconds(period * kGracePercent / 100);
+                changed_.wait_until(lock, grace, [&] {
+                    return stopping_ || generation != generation_ ||
+                           std::ranges::all_of(late, [&](const auto &due) { return !Held(due); });
+                });
+                if (stopping_ || generation != generation_) break;
+                Finish(milliseconds_(), done, late);
+            }
             lock.unlock();
             std::vector<uint32_t> lost;
             for (const FrameDoneEvent &event : done)
@@ -374,7 +390,28 @@ void Video::Run() {
     }
 }
 
-void Video::Tick(uint32_t tick, std::vector<FrameDoneEvent> &done) {
+bool Video::Held(const std::pair<uint32_t, uint32_t> &due) const {
+    const std::optional<Surface> &surface = surfaces_[due.first];
+    return surface && due.second < surface->members.size() && surface->members[due.second] &&
+           surface->members[due.second]->held;
+}
+
+void Video::Finish(uint32_t tick, std::vector<FrameDoneEvent> &done,
+                   const std::vector<std::pair<uint32_t, uint32_t>> &late) {
+    for (const auto &[slot, member] : late) {
+        std::optional<Surface> &surface = surfaces_[slot];
+        if (!surface || member >= surface->members.size() || !surface->members[member]) continue;  // gone meanwhile
+        Member &target = *surface->members[member];
+        if (target.held) {
+            ++surface->drops;
+            ++drops_;
+        } else {
+            Write(slot, member, *surface, target, ChannelOf(surface->source), tick, done);
+        }
+    }
+}
+
+void Video::Tick(uint32_t tick, std::vector<FrameDoneEvent> &done, std::vector<std::pair<uint32_t, uint32_t>> &late) {
     if (!Active()) return;
     for (uint32_t channel = 0; channel < ChannelCount(); ++channel)
         if (Signal(channel)) ++channels_[channel].frames;
@@ -391,8 +428,7 @@ void Video::Tick(uint32_t tick, std::vector<FrameDoneEvent> &done) {
             surface.next = (member + 1) % count;
             Member &target = *surface.members[member];
             if (target.held) {
-                ++surface.drops;
-                ++drops_;
+                late.emplace_back(slot, member);
             } else {
                 Write(slot, member, surface, target, channel, tick, done);
             }

@@ -111,10 +111,15 @@ private:
     };
 
     void Run();
-    void Tick(uint32_t tick, std::vector<wire::FrameDoneEvent> &done);
+    // A buffer still held when its frame is due goes into `late`, {slot, member}.
+    void Tick(uint32_t tick, std::vector<wire::FrameDoneEvent> &done, std::vector<std::pair<uint32_t, uint32_t>> &late);
+    // Late buffers released by now take their frame; the others drop it.
+    void Finish(uint32_t tick, std::vector<wire::FrameDoneEvent> &done,
+                const std::vector<std::pair<uint32_t, uint32_t>> &late);
     void Write(uint32_t slot, uint32_t member, Surface &surface, Member &target, uint32_t channel, uint32_t tick,
                std::vector<wire::FrameDoneEvent> &done);
     bool Active() const { return running_ && capturing_; }
+    bool Held(const std::pair<uint32_t, uint32_t> &due) const;
     uint32_t ChannelCount() const;
     uint32_t ChannelOf(uint32_t source) const;
     uint32_t InputOf(uint32_t channel) const;  // the input a channel shows now

@@ -171,7 +171,8 @@ Geometry GeometryOf(uint32_t width, uint32_t height) {
     uint32_t textHeight = std::min(kGlyphHeight * scale, bandHeight);
     uint32_t textTop = geometry.rampBottom + (bandHeight - textHeight) / 2;
     uint32_t counterWidth = std::min(kCounterDigits * kCellWidth * scale, width);
-    geometry.counter = {width - counterWidth, textTop, counterWidth, textHeight};
+    uint32_t margin = std::min(2 * scale, width - counterWidth);
+    geometry.counter = {width - counterWidth - margin, textTop, counterWidth, textHeight};
     uint32_t labelWidth = std::min(7 * kCellWidth * scale, geometry.counter.x);
     geometry.label = {std::min(2 * scale, geometry.counter.x - labelWidth), textTop, labelWidth, textHeight};
     return geometry;
