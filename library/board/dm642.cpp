@@ -55,6 +55,7 @@ uint32_t AdjustmentCodeOf(const GUID &kind) {
 }  // namespace
 
 CDM642::CDM642() {
+    slotFree_.fill(true);
     if (auto guid = platform::CreateGuid())
         std::memcpy(&instance_, guid->data(), sizeof instance_);
     else
@@ -77,6 +78,8 @@ HRESULT CDM642::QueryInterface(const GUID &iid, void **object) {
         *object = static_cast<IDeviceEEPROM *>(this);
     else if (iid == IID_IVidstat)
         *object = static_cast<IVidstat *>(this);
+    else if (iid == IID_ISourceDescriptor)
+        *object = static_cast<ISourceDescriptor *>(this);
     else
         return E_NOINTERFACE;
     AddRef();
@@ -93,10 +96,9 @@ HRESULT CDM642::Open(int32_t boardIndex) { return OpenBoard(boardIndex, 0); }
 
 HRESULT CDM642::OpenEx(const void *, uint32_t) { return E_FAIL; }
 
-// Pipes, source parameters and buffer hand-back come with the capture pipeline.
+// Pipes and source parameters belong to the models that have them.
 HRESULT CDM642::CreatePipe(const GUID &, IUnknown **) { return E_NOTIMPL; }
 HRESULT CDM642::SetSourceParams(const void *) { return E_NOTIMPL; }
-HRESULT CDM642::UnlockDest(IUnknown *) { return E_NOTIMPL; }
 
 // --- Register, memory and command primitives ---------------------------------------------
 
@@ -308,6 +310,18 @@ void CDM642::DispatchEvent(const DspEvent &event) {
         return;
     }
     case wire::EVT_MODEL: OnModelEvent(event.payload); return;
+    case wire::EVT_FRAME_DONE: {
+        wire::FrameDoneEvent frame;
+        std::memcpy(&frame, event.payload, sizeof frame);
+        OnFrameDone(frame);
+        return;
+    }
+    case wire::EVT_UNLOCK_DEST: {
+        wire::UnlockDestEvent unlock;
+        std::memcpy(&unlock, event.payload, sizeof unlock);
+        OnUnlockDestEvent(unlock);
+        return;
+    }
     default: break;
     }
     std::lock_guard guard(callbackHandlerLock_);

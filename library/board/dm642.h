@@ -6,12 +6,15 @@
 #include "board/board_interfaces.h"
 #include "board/debug_interfaces.h"
 #include "board/dsp_mailbox.h"
+#include "board/surface_map.h"
 #include "driver/global_ref.h"
 #include "driver/kernel_interface.h"
 #include "frame/device_interfaces.h"
 #include "platform/event.h"
 #include "platform/named_mutex.h"
+#include "pipeline/destination_interfaces.h"
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -26,7 +29,8 @@ class CDM642 : public IDM642Debug4,
                public IBaseDevice6,
                public IDeviceTicks,
                public IDeviceEEPROM,
-               public IVidstat {
+               public IVidstat,
+               public ISourceDescriptor {
 public:
     CDM642();
     CDM642(const CDM642 &) = delete;
@@ -86,6 +90,20 @@ public:
     HRESULT WriteWord(uint32_t index, uint16_t value) override;
     HRESULT GetVidstat(uint32_t which, VidstatRecord *out) override;
 
+    // ISourceDescriptor: the board itself as the source of its current input.
+    HRESULT Connect(IUnknown *destination, uint32_t *cookie) override;
+    HRESULT Disconnect(uint32_t cookie) override;
+    HRESULT UpdateSurface(uint32_t slot, const wire::DestDescriptor *descriptor) override;
+
+    // Surfaces: a destination or container gets a slot and is described to the DSP;
+    // `source` travels with it (an input, or kCurrentInputSource).
+    static constexpr uint32_t kCurrentInputSource = 0x80000000;
+    HRESULT AttachDestination(uint32_t source, IUnknown *destination, uint32_t *slot);
+    HRESULT AllocateSurfaceSlot(uint32_t *slot);
+    HRESULT FreeSurfaceSlot(uint32_t slot);
+    // Runs before every destination callback of the board.
+    virtual HRESULT BeforeDestinationCallback(IDestinationDescriptor5 *destination, IUnknown *info) { return S_OK; }
+
     // What each model says of itself.
     virtual int32_t GetModelCode() const = 0;
     virtual const GUID &DeviceType() const = 0;
@@ -102,6 +120,8 @@ public:
     void SynchronizeTime();
     HRESULT ReadEventData(DspEvent &event);
     void DispatchEvent(const DspEvent &event);
+    void OnFrameDone(const wire::FrameDoneEvent &event);
+    void OnUnlockDestEvent(const wire::UnlockDestEvent &event);
 
 protected:
     virtual ~CDM642();
@@ -111,12 +131,21 @@ protected:
     HRESULT LoadAuxiliaryImages(uint32_t allocateCommand, std::span<const std::pair<int, uint32_t>> images);
     HRESULT ProgramFpgaImage(std::span<const uint8_t> image);
     uint32_t BoardVariant() const { return boardVariant_; }
+    // The host gain (Contrast) and offset (Brightness) applied to RGB frames; 0x80 each
+    // leaves them alone.
+    std::atomic<uint8_t> hostGain_{0x80};
+    std::atomic<uint8_t> hostOffset_{0x80};
 
 private:
     HRESULT ConfigureMemoryInterface(uint32_t index);
     HRESULT HoldDsp();
     HRESULT ChangeRegister(uint32_t dspAddress, uint32_t set, uint32_t clear);
     void ShutDownLastUser();
+    // Locks a destination's memory for the board and gives the descriptor the DSP is sent.
+    HRESULT PrepareDestination(IDestinationDescriptor5 *destination, wire::DestDescriptor *descriptor);
+    HRESULT AttachContainer(uint32_t source, IDestinationDescriptorContainer *container, uint32_t *slot);
+    HRESULT SendEmptySurface(uint32_t slot);
+    void ApplyHostGain(IDestinationDescriptor5 *destination, const wire::FrameDoneEvent &event);
 
     RefCount refs_;
     ComPtr<IKernelInterface2> channel_;
@@ -134,6 +163,8 @@ private:
     std::atomic<uint64_t> lastFrameTime_{0};
     std::mutex callbackHandlerLock_;
     std::map<uint32_t, ComPtr<ICallbackHandler>> callbackHandlers_;
+    std::array<bool, wire::kSurfaceSlots> slotFree_;  // guarded by the module mutex
+    SurfaceMap surfaces_;
     GUID instance_{};  // tells this board's page tables and buffers from another board's
 };
 

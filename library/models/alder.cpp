@@ -2,6 +2,7 @@
 
 #include "driver/payload_override.h"
 #include "frame/debug_print.h"
+#include "models/default_configuration.h"
 #include "pipeline/source_config_store.h"
 
 #include <korvo_wire/mailbox.h>
@@ -73,23 +74,13 @@ HRESULT CDM642_Alder::Open(int32_t boardIndex) {
 
 void CDM642_Alder::LoadDefaultConfiguration() {
     std::lock_guard guard(selectionLock_);
+    std::u16string input = DefaultSetting(u"kvDefaultAnalogConfigInput", u"0");
+    currentInput_ = int32_t(std::strtol(std::string(input.begin(), input.end()).c_str(), nullptr, 0));
     currentConfiguration_ = kBuiltinDefault;
-    currentInput_ = 0;
-    KvHandle config = kvOpenConfigW(nullptr);
-    if (!config) return;
-    char16_t text[260] = {};
-    if (kvGetConfigValueW(config, u"kvDefaultAnalogConfigInput", text, 260, u"0") == 0) {
-        std::string digits(text, text + std::char_traits<char16_t>::length(text));
-        currentInput_ = int32_t(std::strtol(digits.c_str(), nullptr, 0));
-    }
-    GUID stored{};
-    KvSourceConfig source{};
-    if (kvGetConfigValueW(config, u"kvDefaultAnalogConfig", text, 260, u"") == 0 && text[0] &&
-        kvFindCameraConfigW(config, text, &stored) == 0 && kvGetSourceConfiguration(&stored, &source) == 0) {
-        SourceConfigs().Add(kFileDefault, VideoConfigFrom(source));
+    if (auto stored = DefaultCameraConfiguration(u"kvDefaultAnalogConfig")) {
+        SourceConfigs().Add(kFileDefault, *stored);
         currentConfiguration_ = kFileDefault;
     }
-    kvCloseConfig(config);
 }
 
 HRESULT CDM642_Alder::SetSourceParams(const void *parameters) {

@@ -32,9 +32,6 @@ private:
     GUID currentConfiguration_{};
     int32_t currentInput_ = 0;
     std::optional<KvVideoConfig> lastSent_;
-    // Applied to RGB frames on the host: Contrast sets the gain, Brightness the offset.
-    std::atomic<uint8_t> hostGain_{0x80};
-    std::atomic<uint8_t> hostOffset_{0x80};
 };
 
 // The decoder input code for an input kind on a connector, or nothing for a combination the

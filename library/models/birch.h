@@ -3,6 +3,9 @@
 
 #include "board/dm642.h"
 
+#include <mutex>
+#include <optional>
+
 namespace korvo {
 
 class CDM642_Birch final : public CDM642 {
@@ -21,9 +24,12 @@ public:
     }
     HRESULT ProgramFirmware() override;
     HRESULT Open(int32_t boardIndex) override;
+    HRESULT SetSourceParams(const void *parameters) override;
 
 private:
     bool noServiceThread_;
+    std::mutex selectionLock_;
+    std::optional<GUID> currentConfiguration_;  // none until a default or a selection
 };
 
 }  // namespace korvo

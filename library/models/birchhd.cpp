@@ -1,5 +1,7 @@
 #include "models/birchhd.h"
 
+#include "models/default_configuration.h"
+
 #include <korvo_wire/mailbox.h>
 
 namespace korvo {
@@ -15,15 +17,21 @@ HRESULT CDM642_BirchHD::GetFirmwareResource(int *resource) const {
 
 HRESULT CDM642_BirchHD::Open(int32_t boardIndex) {
     if (HRESULT hr = OpenBoard(boardIndex, 0); Failed(hr)) return hr;
+    if (HRESULT hr = LoadAuxiliaryImages(); Failed(hr)) return hr;
+    LoadDefaultCameraLinkConfiguration();
+    return S_OK;
+}
+
+HRESULT CDM642_BirchHD::LoadAuxiliaryImages() {
     switch (BoardVariant()) {
     case 1:
     case 2: {
         const std::pair<int, uint32_t> images[] = {{112, 0}, {111, 1}};
-        return LoadAuxiliaryImages(wire::CMD_ALLOC_AUX_BUFFER_HD, images);
+        return CDM642::LoadAuxiliaryImages(wire::CMD_ALLOC_AUX_BUFFER_HD, images);
     }
     case 3: {
         const std::pair<int, uint32_t> images[] = {{107, 0}, {108, 3}};
-        return LoadAuxiliaryImages(wire::CMD_ALLOC_AUX_BUFFER_HD, images);
+        return CDM642::LoadAuxiliaryImages(wire::CMD_ALLOC_AUX_BUFFER_HD, images);
     }
     default: return S_OK;
     }

@@ -14,6 +14,9 @@ public:
     uint32_t InputCount() const override { return 2; }
     HRESULT GetFirmwareResource(int *resource) const override;
     HRESULT Open(int32_t boardIndex) override;
+
+private:
+    HRESULT LoadAuxiliaryImages();
 };
 
 }  // namespace korvo

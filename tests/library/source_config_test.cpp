@@ -298,6 +298,9 @@ public:
     HRESULT CloseKernelInterface() override { return E_NOTIMPL; }
     HRESULT GetKernelInterface(IUnknown **) override { return E_NOTIMPL; }
     HRESULT GetFrameTime(uint64_t *, uint64_t *) override { return E_NOTIMPL; }
+    HRESULT AllocFlatBuffer(uint32_t, uint32_t, IUnknown **) override { return E_NOTIMPL; }
+    HRESULT AllocPagedBuffer(void *, uint32_t, IUnknown **) override { return E_NOTIMPL; }
+    HRESULT AllocPageTable(uint32_t, IPageTable **) override { return E_NOTIMPL; }
     HRESULT GetCaptureState(uint32_t *state) override {
         *state = capturing;
         return S_OK;

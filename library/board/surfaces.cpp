@@ -1,0 +1,188 @@
+// The board's surfaces: connecting destinations and containers to its slots, describing
+// them to the DSP, disconnecting them, and handing their buffers back.
+#include "board/board_table.h"
+#include "board/dm642.h"
+#include "driver/buffer_interfaces.h"
+#include "frame/debug_print.h"
+
+#include <korvo_wire/mailbox.h>
+
+namespace korvo {
+namespace {
+
+constexpr uint32_t kSurfaceTimeoutMs = 10000;
+constexpr uint32_t kReleaseTimeoutMs = 1000;
+
+// The DSP's id of the board buffer a destination's memory was registered as, or 0.
+uint32_t BoardBufferId(IDestinationDescriptor5 *destination) {
+    ComPtr<IUnknown> memory;
+    uint32_t id = 0;
+    if (Succeeded(destination->GetMemoryObject(memory.put())) && memory)
+        if (auto buffer = QueryAs<IDM642Buffer>(memory.get(), IID_IDM642Buffer)) buffer->GetId(&id);
+    return id;
+}
+
+}  // namespace
+
+HRESULT CDM642::AllocateSurfaceSlot(uint32_t *slot) {
+    if (!slot) return E_POINTER;
+    std::lock_guard guard(Boards().ModuleMutex());
+    for (uint32_t s = 0; s < wire::kSurfaceSlots; ++s) {
+        if (!slotFree_[s]) continue;
+        slotFree_[s] = false;
+        *slot = s;
+        return S_OK;
+    }
+    return E_FAIL;
+}
+
+HRESULT CDM642::FreeSurfaceSlot(uint32_t slot) {
+    if (slot >= wire::kSurfaceSlots) return E_FAIL;
+    std::lock_guard guard(Boards().ModuleMutex());
+    slotFree_[slot] = true;
+    return S_OK;
+}
+
+HRESULT CDM642::Connect(IUnknown *destination, uint32_t *cookie) {
+    return AttachDestination(kCurrentInputSource, destination, cookie);
+}
+
+HRESULT CDM642::PrepareDestination(IDestinationDescriptor5 *destination, wire::DestDescriptor *descriptor) {
+    if (HRESULT hr = destination->LockMemory(static_cast<IBaseDevice6 *>(this), kLockForBoard); Failed(hr)) return hr;
+    if (HRESULT hr = destination->GetDescriptor(descriptor); Failed(hr)) {
+        destination->UnlockMemory();
+        return hr;
+    }
+    descriptor->memoryId = BoardBufferId(destination);
+    return S_OK;
+}
+
+HRESULT CDM642::SendEmptySurface(uint32_t slot) {
+    wire::SetSurfaceBlock block{};
+    block.slot = slot;
+    return SendCommandResult(wire::CMD_SET_SURFACE, &block, sizeof block, kSurfaceTimeoutMs, 0, nullptr);
+}
+
+HRESULT CDM642::AttachDestination(uint32_t source, IUnknown *destination, uint32_t *slot) {
+    if (!destination || !slot) return E_POINTER;
+    if (auto container = QueryAs<IDestinationDescriptorContainer>(destination, IID_IDestinationDescriptorContainer))
+        return AttachContainer(source, container.get(), slot);
+    auto dest = QueryAs<IDestinationDescriptor5>(destination, IID_IDestinationDescriptor5);
+    if (!dest) return E_NOINTERFACE;
+
+    wire::SetSurfaceBlock block{};
+    if (HRESULT hr = PrepareDestination(dest.get(), &block.descriptor); Failed(hr)) return hr;
+    DebugPrint("set surface command size %d (offset of memory ID %d)\n", int(sizeof block),
+               int(wire::kMemoryIdOffset));
+    uint32_t taken = 0;
+    if (Failed(AllocateSurfaceSlot(&taken))) {
+        dest->UnlockMemory();
+        return E_FAIL;
+    }
+    block.slot = taken;
+    block.source = source;
+    block.pipeCode = wire::kPlainDestinationPipeCode;
+    // In the map first: a frame may complete as soon as the DSP has the surface.
+    surfaces_.Add(taken, destination);
+    dest->SetConnectedSlot(int32_t(taken));
+    if (Failed(SendCommandResult(wire::CMD_SET_SURFACE, &block, sizeof block, kSurfaceTimeoutMs, 0, nullptr))) {
+        surfaces_.Take(taken);
+        dest->SetConnectedSlot(-1);
+        FreeSurfaceSlot(taken);
+        dest->UnlockMemory();
+        return E_FAIL;
+    }
+    *slot = taken;
+    return S_OK;
+}
+
+HRESULT CDM642::AttachContainer(uint32_t source, IDestinationDescriptorContainer *container, uint32_t *slot) {
+    uint32_t count = 0;
+    if (Failed(container->GetCount(&count)) || count == 0) return E_FAIL;
+    // The first member's flags choose how the DSP takes the members.
+    ComPtr<IDestinationDescriptor5> first;
+    wire::DestDescriptor firstDescriptor{};
+    if (Failed(container->GetItem(first.put(), 0)) || Failed(first->GetDescriptor(&firstDescriptor))) return E_FAIL;
+    uint32_t taken = 0;
+    if (Failed(AllocateSurfaceSlot(&taken))) return E_FAIL;
+
+    surfaces_.Add(taken, container);
+    std::vector<ComPtr<IDestinationDescriptor5>> prepared;
+    auto fail = [&](bool told) {
+        if (told) SendEmptySurface(taken);
+        surfaces_.Take(taken);
+        for (auto &member : prepared) {
+            member->SetConnectedSlot(-1);
+            member->UnlockMemory();
+        }
+        FreeSurfaceSlot(taken);
+        return E_FAIL;
+    };
+
+    wire::DestContainerBlock header{count, taken, source,
+                                    (firstDescriptor.destFlags & wire::kDestFlagContainerMode6)
+                                        ? wire::kContainerModeFlagged
+                                        : wire::kContainerModeTurns};
+    uint32_t result = 0;
+    if (Failed(SendCommandResult(wire::CMD_SET_DEST_CONTAINER, &header, sizeof header, kSurfaceTimeoutMs, 0,
+                                 &result)) ||
+        int32_t(result) < 0)
+        return fail(false);
+    for (uint32_t i = 0; i < count; ++i) {
+        ComPtr<IDestinationDescriptor5> member;
+        if (Failed(container->GetItem(member.put(), i))) return fail(true);
+        if (QueryAs<IPipeStage>(member.get(), IID_IPipeStage)) return fail(true);
+        wire::DestEntryBlock entry{i, taken, {}};
+        if (Failed(PrepareDestination(member.get(), &entry.descriptor))) return fail(true);
+        prepared.push_back(member);
+        member->SetConnectedSlot(int32_t(taken));
+        entry.descriptor.surfaceSlot = taken;
+        if (Failed(SendCommandResult(wire::CMD_SET_DEST_ENTRY, &entry, sizeof entry, kSurfaceTimeoutMs, 0, nullptr)))
+            return fail(true);
+    }
+    *slot = taken;
+    return S_OK;
+}
+
+HRESULT CDM642::Disconnect(uint32_t cookie) {
+    HRESULT sent = SendEmptySurface(cookie);
+    DebugPrint("Delete surface index %d\n", int(cookie));
+    if (Failed(FreeSurfaceSlot(cookie))) return E_FAIL;
+    ComPtr<IUnknown> connected = surfaces_.Take(cookie);
+    if (auto container = QueryAs<IDestinationDescriptorContainer>(connected.get(), IID_IDestinationDescriptorContainer)) {
+        uint32_t count = 0;
+        container->GetCount(&count);
+        for (uint32_t i = 0; i < count; ++i) {
+            ComPtr<IDestinationDescriptor5> member;
+            if (Succeeded(container->GetItem(member.put(), i))) member->SetConnectedSlot(-1);
+        }
+        container->UnlockAll();
+    } else if (auto dest = QueryAs<IDestinationDescriptor5>(connected.get(), IID_IDestinationDescriptor5)) {
+        dest->SetConnectedSlot(-1);
+        dest->UnlockMemory();
+    }
+    return Failed(sent) ? E_FAIL : S_OK;
+}
+
+HRESULT CDM642::UpdateSurface(uint32_t slot, const wire::DestDescriptor *descriptor) {
+    if (!descriptor) return E_POINTER;
+    wire::SourceDestBlock block{slot, 0, *descriptor};
+    // The destination keeps no board buffer id of its own: it is the board's to fill in.
+    if (auto dest = surfaces_.Find(wire::SurfaceId(slot, 0))) block.descriptor.memoryId = BoardBufferId(dest.get());
+    return SendCommandResult(wire::CMD_SET_SOURCE_DEST, &block, sizeof block, kSurfaceTimeoutMs, 0, nullptr);
+}
+
+HRESULT CDM642::UnlockDest(IUnknown *destination) {
+    auto dest = QueryAs<IDestinationDescriptor5>(destination, IID_IDestinationDescriptor5);
+    if (!dest) return E_NOINTERFACE;
+    uint32_t surfaceId = 0;
+    if (HRESULT hr = dest->GetSurfaceId(&surfaceId); Failed(hr)) return hr;
+    uint32_t result = 0;
+    if (HRESULT hr = SendCommandResult(wire::CMD_RELEASE_SURFACE, &surfaceId, sizeof surfaceId, kReleaseTimeoutMs, 0,
+                                       &result);
+        Failed(hr))
+        return hr;
+    return S_OK;
+}
+
+}  // namespace korvo
