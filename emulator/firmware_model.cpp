@@ -296,6 +296,8 @@ std::optional<HostTarget> FirmwareModel::TargetOf(const DestDescriptor &descript
             return std::nullopt;
     }
     for (const HostSegment &segment : target.segments) target.capacity += segment.length;
+    // A page list knows whole pages only; the buffer may end inside its last one.
+    if (image.size != 0) target.capacity = std::min<size_t>(target.capacity, image.size);
     return target;
 }
 

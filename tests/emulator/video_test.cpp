@@ -73,6 +73,7 @@ public:
     ~PagedBuffer() { munmap(memory_, size_); }
     uint32_t Id() const { return id_; }
     const uint8_t *Data() const { return memory_; }
+    uint8_t *Tail() const { return memory_ + length_; }  // the rest of the last page
 
 private:
     uint32_t length_;
@@ -164,6 +165,26 @@ TEST(Video, FramesGoIntoAPagedBufferAndWaitForTheirRelease) {
     EXPECT_GE(ReadStats(emulator, 0)["frames"], 2u);
 
     EXPECT_EQ(host.Command(CMD_RELEASE_SURFACE, std::vector<uint32_t>{SurfaceId(4, 0)})->front(), kRefused);
+}
+
+TEST(Video, ASourceLargerThanTheBufferIsCutAtTheBuffersEnd) {
+    RunningEmulator emulator({"--boards", "birch:1", "--fps", "200"});
+    DspHost host(emulator, 0);
+    Interrupt interrupt(host);
+    ASSERT_TRUE(host.Boot(2, 1));
+    constexpr uint32_t kLength = 100'000;  // ends inside a page; the 640 × 480 source does not fit
+    PagedBuffer buffer(host, kLength);
+    std::memset(buffer.Tail(), 0x55, kPage - kLength % kPage);
+    DestDescriptor descriptor = Descriptor(kFormatMono8, -1, -1, buffer.Id(), buffer.Data());
+    descriptor.buffers[0].size = kLength;
+    ASSERT_EQ(host.Command(CMD_SET_SURFACE, SurfaceWords(0, 0x80000000, descriptor))->front(), 0u);
+    ASSERT_TRUE(host.Command(CMD_CAPTURE, std::vector<uint32_t>{0, 0xFFFFFFFF}));
+    auto event = NextEvent(host, interrupt);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->second.width, 640u);
+    EXPECT_EQ(buffer.Data()[kLength - 1], pattern::ToGrey(pattern::kBars[1]));  // row 156, column 159: yellow
+    EXPECT_EQ(buffer.Tail()[0], 0x55);
+    EXPECT_EQ(buffer.Tail()[kPage - kLength % kPage - 1], 0x55);
 }
 
 TEST(Video, FramesGoIntoAFlatBufferInDriverMemoryAndFollowNewParameters) {
