@@ -1,6 +1,19 @@
 // The board's video as its DSP program runs it: the inputs (channels) with their
 // configurations and signals, the surfaces the host connected, and the frame clock that
 // writes a test picture into each connected surface's buffers in turn and reports it.
+//
+// - Channels: one, or four on a Cedar, all running at once. A source value names a channel
+//   in its low bits (0x80000000 + k on a Cedar); 0x80000000 is channel 0.
+// - Frame size: the configuration's width and height, or for -1 the standard's: 720 x 480
+//   (525 lines), 720 x 576 (625 lines), 640 x 480 for digital inputs. Before any selection
+//   analog boards show 525 lines and digital ones 640 x 480.
+// - The clock ticks at the current channel's rate (30000/1001, 25 or 30 per second) or at
+//   --fps, while a program runs and capture is on. Each tick every connected surface takes
+//   its next buffer; one still held by the host gets half a frame to be released, then the
+//   frame is dropped and counted.
+// - Inputs for signals and adjustments: the Cedar's channel, the Alder's connector (told
+//   from the decoder input code), else 0. Adjustments 1 hue, 2 saturation, 3 contrast,
+//   4 brightness, 0 to 255 with 128 neutral.
 #pragma once
 
 #include "host_memory.h"
