@@ -141,9 +141,11 @@ HRESULT CDM642Drv64::LockPagedBuffer(void *buffer, uint32_t length, uint64_t *ha
         return E_FAIL;
     }
     // The driver wrote page frame numbers into the buffer; turn them into bus addresses.
+    // The first one is the address of the buffer's first byte: its offset in the page comes
+    // from the address itself (the first-page bytes are fewer when the buffer ends there).
     auto *frames = static_cast<uint32_t *>(buffer);
     if (record.pageCount) {
-        frames[0] = (frames[0] + 1) * record.pageSize - record.firstPageBytes;
+        frames[0] = frames[0] * record.pageSize + uint32_t(record.userAddress % record.pageSize);
         for (uint32_t i = 1; i < record.pageCount; ++i) frames[i] *= record.pageSize;
     }
     *handle = record.handle;

@@ -217,6 +217,12 @@ TEST(KernelChannel, LockedPagesBecomeBusAddresses) {
     EXPECT_EQ(channel->Close(), S_OK);
     auto other = OpenChannel();
     EXPECT_EQ(other->UnlockPagedBuffer(handle), E_FAIL);
+    // A buffer that ends inside its first page still starts where it starts.
+    ASSERT_EQ(other->LockPagedBuffer(buffer, 64, &handle, &firstPageBytes, &size, &pages), S_OK);
+    EXPECT_EQ(firstPageBytes, 64u);
+    EXPECT_EQ(pages, 1u);
+    EXPECT_EQ(addresses[0] % pageSize, 0x100u);
+    EXPECT_EQ(other->UnlockPagedBuffer(handle), S_OK);
     munmap(region, 8 * pageSize);
 }
 
