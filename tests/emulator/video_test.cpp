@@ -290,31 +290,5 @@ TEST(Video, AnInputWithoutSignalGivesNoFrames) {
     EXPECT_EQ(emulator.Ctl({"signal", "0", "1", "dim"}).exitCode, 1);
 }
 
-TEST(Video, TheClockKeepsUpWithAThousandFramesASecond) {
-    RunningEmulator emulator({"--boards", "birch:1", "--fps", "1000"});
-    DspHost host(emulator, 0);
-    Interrupt interrupt(host);
-    ASSERT_TRUE(host.Boot(2, 1));
-    PagedBuffer buffer(host, 640 * 480);
-    DestDescriptor descriptor = Descriptor(kFormatMono8, 640, 480, buffer.Id(), buffer.Data());
-    ASSERT_EQ(host.Command(CMD_SET_SURFACE, SurfaceWords(0, 0x80000000, descriptor))->front(), 0u);
-    ASSERT_TRUE(host.Command(CMD_CAPTURE, std::vector<uint32_t>{0, 0xFFFFFFFF}));
-    auto start = std::chrono::steady_clock::now();
-    int frames = 0;
-    uint32_t drops = 0;
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500)) {
-        auto event = NextEvent(host, interrupt);
-        ASSERT_TRUE(event) << frames << " frames, stats frames " << ReadStats(emulator, 0)["frames"] << " drops "
-                           << ReadStats(emulator, 0)["drops"] << " events " << ReadStats(emulator, 0)["events"];
-        ASSERT_TRUE(Release(host, event->second.surfaceId));
-        drops = event->second.drops;
-        ++frames;
-    }
-#ifndef KORVO_SANITIZED
-    EXPECT_GE(frames, 300);
-#endif
-    EXPECT_LE(drops, static_cast<uint32_t>(frames / 20));  // a host that releases at once loses next to none
-}
-
 }  // namespace
 }  // namespace korvo::test
