@@ -62,6 +62,7 @@ void Board::ProcessRegisterWrites() {
         ServiceEepromPort(registers_, eeprom_);
     }
     dsp_.Service();
+    registers_.NotifyHost();
 }
 
 uint16_t Board::EepromWord(uint32_t word) {

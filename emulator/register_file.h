@@ -31,6 +31,8 @@ public:
     std::atomic_ref<uint32_t> DoorbellSequence() const { return std::atomic_ref(Doorbell().sequence); }
     std::atomic_ref<uint32_t> DoorbellSleepers() const { return std::atomic_ref(Doorbell().sleepers); }
     uint32_t *DoorbellSequenceAddress() const { return &Doorbell().sequence; }
+    // Tells a host waiting for the board that it has answered.
+    void NotifyHost() const;
 
 private:
     std::atomic_ref<uint32_t> Word(uint32_t address) const {

@@ -29,7 +29,7 @@ private:
 }  // namespace
 
 HRESULT DspMailbox::RingDoorbell() {
-    PollResult idle = PollUntil(kDoorbellTimeoutMs, [&] {
+    PollResult idle = PollUntil(channel_, kDoorbellTimeoutMs, [&] {
         uint32_t status = 0;
         if (Failed(channel_.ReadRegister(wire::reg::kPciInterruptStatus, &status))) return PollResult::Failed;
         return status & wire::kHostInterruptPending ? PollResult::TimedOut : PollResult::Done;
@@ -60,7 +60,7 @@ HRESULT DspMailbox::SendCommand(uint32_t command, const void *parameters, uint32
     if (HRESULT hr = channel_.ReadMemory(wire::kEventMailbox, events, sizeof events); Failed(hr)) return hr;
     if (Failed(RingDoorbell())) return E_FAIL;
 
-    PollResult done = PollUntil(timeoutMs, [&] {
+    PollResult done = PollUntil(channel_, timeoutMs, [&] {
         uint32_t current = 0;
         if (Failed(channel_.ReadMemory(wire::kCommandWord, &current, 4))) return PollResult::Failed;
         return current == 0 ? PollResult::Done : PollResult::TimedOut;
@@ -88,7 +88,7 @@ HRESULT DspMailbox::ReadEvent(DspEvent &event) {
         if (HRESULT hr = RingDoorbell(); Failed(hr)) return hr;
     }
     // The DSP clears the handshake when it has seen it; not seeing that is no error.
-    PollUntil(kHandshakeTimeoutMs, [&] {
+    PollUntil(channel_, kHandshakeTimeoutMs, [&] {
         uint32_t handshake = 1;
         if (Failed(channel_.ReadMemory(wire::kEventHandshake, &handshake, 4))) return PollResult::Failed;
         return handshake == 0 ? PollResult::Done : PollResult::TimedOut;

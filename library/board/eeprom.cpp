@@ -36,7 +36,7 @@ private:
 // Polls a register until `mask` is set.
 HRESULT WaitForBit(IKernelInterface *channel, uint32_t address, uint32_t mask) {
     HRESULT error = S_OK;
-    PollResult result = PollUntil(kStatusTimeoutMs, [&] {
+    PollResult result = PollUntil(*channel, kStatusTimeoutMs, [&] {
         uint32_t value = 0;
         error = channel->ReadRegister(address, &value);
         if (Failed(error)) return PollResult::Failed;

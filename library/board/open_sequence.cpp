@@ -143,7 +143,7 @@ HRESULT CDM642::OpenBoard(int32_t boardIndex, int32_t noServiceThread) {
 
         DebugPrint("Check DSP status\n");
         HRESULT readError = S_OK;
-        PollResult running = PollUntil(kDspStartTimeoutMs, [&] {
+        PollResult running = PollUntil(Channel(), kDspStartTimeoutMs, [&] {
             uint32_t status = 0;
             readError = ReadMemory(wire::kDspStatusWord, &status, 4);
             if (Failed(readError)) return PollResult::Failed;
@@ -170,7 +170,7 @@ HRESULT CDM642::OpenBoard(int32_t boardIndex, int32_t noServiceThread) {
     }
 
     HRESULT pingError = S_OK;
-    PollResult answered = PollUntil(kPingTimeoutMs, [&] {
+    PollResult answered = PollUntil(Channel(), kPingTimeoutMs, [&] {
         uint32_t answer = 0;
         pingError = SendCommandResult(wire::CMD_PING, nullptr, 0, kPingCommandTimeoutMs, 0, &answer);
         if (Failed(pingError)) return PollResult::Failed;

@@ -1,5 +1,7 @@
 #include "driver/drv_base.h"
 
+#include "platform/clock.h"
+
 #include <korvo_wire/dsp_space.h>
 
 #include <algorithm>
@@ -51,6 +53,24 @@ uint32_t *CDM642DrvBase::RegisterAt(uint32_t dspAddress) const {
         dspAddress % 4)
         return nullptr;
     return registerWindow_ + (dspAddress - wire::kRegisterBase) / 4;
+}
+
+uint32_t CDM642DrvBase::BoardChangeCount() {
+    std::lock_guard guard(windowLock_);
+    return registerWindow_ ? platform::BoardChangeCount(registerWindow_) : 0;
+}
+
+void CDM642DrvBase::WaitForBoardChange(uint32_t seen, uint32_t timeoutMs) {
+    void *registers = nullptr;
+    {
+        std::lock_guard guard(windowLock_);
+        registers = registerWindow_;
+    }
+    // Not under the window lock: other threads go on using the channel meanwhile.
+    if (registers)
+        platform::WaitForBoardChange(registers, seen, timeoutMs);
+    else
+        platform::SleepMs(timeoutMs);
 }
 
 HRESULT CDM642DrvBase::ReadRegister(uint32_t dspAddress, uint32_t *value) {

@@ -20,6 +20,8 @@ public:
     HRESULT WriteMemory(uint32_t dspAddress, const void *source, uint32_t length) override;
     HRESULT ReadRegister(uint32_t dspAddress, uint32_t *value) override;
     HRESULT WriteRegister(uint32_t dspAddress, uint32_t value) override;
+    uint32_t BoardChangeCount() override;
+    void WaitForBoardChange(uint32_t seen, uint32_t timeoutMs) override;
 
     virtual ~CDM642DrvBase() = default;
 

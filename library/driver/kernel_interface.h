@@ -25,6 +25,11 @@ struct IKernelInterface : IUnknown {
     virtual HRESULT GetCommonBuffers(uint32_t *physical, void **user, uint32_t *length, uint32_t *count) = 0;
     // One raw request; the buffer is both input and output, `size` becomes the bytes returned.
     virtual HRESULT DeviceControl(uint32_t code, void *buffer, uint32_t *size) = 0;
+    // Waiting for the board without polling blindly: a count that moves whenever the board
+    // has answered the host, and a sleep of at most `timeoutMs` that ends early once the
+    // count has moved past `seen`.
+    virtual uint32_t BoardChangeCount() = 0;
+    virtual void WaitForBoardChange(uint32_t seen, uint32_t timeoutMs) = 0;
 };
 
 struct IKernelInterface2 : IKernelInterface {

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <linux/futex.h>
+
+#include <chrono>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -221,12 +223,41 @@ void DeviceFile::UnmapView(void *address) {
     views_.erase(it);
 }
 
+namespace {
+
+wire::RegisterDoorbell *DoorbellOf(void *registerWindow) {
+    return reinterpret_cast<wire::RegisterDoorbell *>(static_cast<char *>(registerWindow) +
+                                                      wire::kRegisterDoorbellOffset);
+}
+
+}  // namespace
+
 void NotifyRegisterWrite(void *registerWindow) {
-    auto *bell = reinterpret_cast<wire::RegisterDoorbell *>(static_cast<char *>(registerWindow) +
-                                                            wire::kRegisterDoorbellOffset);
+    wire::RegisterDoorbell *bell = DoorbellOf(registerWindow);
     __atomic_add_fetch(&bell->sequence, 1, __ATOMIC_SEQ_CST);
     if (__atomic_load_n(&bell->sleepers, __ATOMIC_SEQ_CST))
         syscall(SYS_futex, &bell->sequence, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
+uint32_t BoardChangeCount(void *registerWindow) {
+    return __atomic_load_n(&DoorbellOf(registerWindow)->boardSequence, __ATOMIC_SEQ_CST);
+}
+
+void WaitForBoardChange(void *registerWindow, uint32_t seen, uint32_t timeoutMs) {
+    wire::RegisterDoorbell *bell = DoorbellOf(registerWindow);
+    // The board usually answers within microseconds: a short look first saves going to
+    // sleep and being woken, which costs more than the look.
+    constexpr auto kLook = std::chrono::microseconds(5);
+    const auto lookUntil = std::chrono::steady_clock::now() + kLook;
+    while (std::chrono::steady_clock::now() < lookUntil)
+        if (__atomic_load_n(&bell->boardSequence, __ATOMIC_ACQUIRE) != seen) return;
+    // The board looks at the sleeper count after it has moved the sequence, so a change
+    // after this increment is sure to wake the wait.
+    __atomic_add_fetch(&bell->boardSleepers, 1, __ATOMIC_SEQ_CST);
+    const timespec limit{0, long(timeoutMs) * 1'000'000};
+    if (__atomic_load_n(&bell->boardSequence, __ATOMIC_SEQ_CST) == seen)
+        syscall(SYS_futex, &bell->boardSequence, FUTEX_WAIT, seen, &limit, nullptr, 0);
+    __atomic_sub_fetch(&bell->boardSleepers, 1, __ATOMIC_SEQ_CST);
 }
 
 }  // namespace korvo::platform

@@ -57,5 +57,9 @@ private:
 // Tells the device behind a mapped register window that a register was written, as the
 // bus write itself would on hardware.
 void NotifyRegisterWrite(void *registerWindow);
+// The board's answer count of a mapped register window, and a sleep of at most
+// `timeoutMs` that ends once the count is no longer `seen`.
+uint32_t BoardChangeCount(void *registerWindow);
+void WaitForBoardChange(void *registerWindow, uint32_t seen, uint32_t timeoutMs);
 
 }  // namespace korvo::platform

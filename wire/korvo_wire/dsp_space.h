@@ -20,9 +20,14 @@ inline constexpr uint32_t kRegisterWindowSize = 0x00800000;
 // register-write doorbell. After every register write the host bumps `sequence`
 // and, when `sleepers` is non-zero, wakes the futex on `sequence`; the emulated
 // board sleeps there while idle, so it notices writes at once without polling.
+// The other way round, the board bumps `boardSequence` whenever it has answered the
+// host (a command finished, a handshake seen) and wakes the futex on it when
+// `boardSleepers` is non-zero: a host waiting for the DSP sleeps there between looks.
 struct RegisterDoorbell {
     uint32_t sequence;
     uint32_t sleepers;
+    uint32_t boardSequence;
+    uint32_t boardSleepers;
 };
 inline constexpr uint32_t kRegisterDoorbellOffset = kRegisterWindowSize - 4096;
 
