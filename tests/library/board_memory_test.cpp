@@ -12,7 +12,12 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,6 +44,8 @@ std::vector<uint32_t> PageWords(uint32_t count, uint32_t firstPageBytes) {
     words[0] += kPage - firstPageBytes;
     return words;
 }
+
+void PrintTo(const RunsCase &c, std::ostream *out) { *out << c.name; }
 
 class PageListRunsTest : public ::testing::TestWithParam<RunsCase> {};
 
@@ -313,6 +320,75 @@ TEST_F(OnBoards, TheBoardWritesNoMoreThanTheBufferHolds) {
     dest.reset();
     kvDeleteDest(small);
     kvDeleteDest(handle);
+}
+
+// --- Frames into locked memory ---------------------------------------------------------------
+
+constexpr GUID kComposite = {0x1571D839, 0x1B03, 0x4318, {0x95, 0xBF, 0x06, 0x89, 0x65, 0x1C, 0x08, 0x7C}};
+
+// The frames a destination's callback saw.
+struct Frames {
+    static int32_t Count(void *context, const KvFrameInfo *info) {
+        auto *frames = static_cast<Frames *>(context);
+        frames->width = info->width;
+        frames->height = info->height;
+        ++frames->seen;
+        return 0;
+    }
+    bool WaitFor(int count) {
+        return test::WaitUntil([&] { return seen >= count; });
+    }
+    std::atomic<int> seen = 0;
+    std::atomic<uint32_t> width = 0, height = 0;
+};
+
+// Captures from the first board's composite input into `dest` until `frames` saw `count`.
+KvHandle Connect(KvHandle device, KvHandle dest, Frames &frames) {
+    EXPECT_EQ(kvSetDestCallback(dest, &Frames::Count, &frames), 0);
+    KvHandle connection = kvCreateSurfaceConnection(kvSetDeviceInput(device, &kComposite, 0, 0), dest);
+    EXPECT_NE(connection, 0u);
+    EXPECT_EQ(kvCapture(device, 1), 0);
+    return connection;
+}
+
+bool AllBytesAre(const uint8_t *bytes, size_t count, uint8_t value) {
+    return std::all_of(bytes, bytes + count, [&](uint8_t b) { return b == value; });
+}
+
+TEST_F(OnBoards, PlanarFramesReachEveryPlane) {
+    constexpr int w = 720, h = 480;
+    constexpr size_t lumaBytes = size_t(w) * h, chromaBytes = lumaBytes / 4;
+    Region region(lumaBytes + 2 * chromaBytes + kPage);
+    std::memset(region.base, 0xEE, region.size);
+    KvHandle dest = kvCreateDestFromBuffer(region.base, w, h, KV_FORMAT_YUV420_PLANAR);
+    Frames frames;
+    KvHandle connection = Connect(devices[0], dest, frames);
+    ASSERT_TRUE(frames.WaitFor(1));
+    EXPECT_EQ(kvCapture(devices[0], 0), 0);
+    EXPECT_EQ(kvDeleteSurfaceConnection(connection), 0);
+    // The end of the last plane was written too: its pages were locked with the rest.
+    const uint8_t *secondChroma = region.base + lumaBytes + chromaBytes;
+    EXPECT_FALSE(AllBytesAre(secondChroma + chromaBytes - kPage, kPage, 0xEE));
+    EXPECT_TRUE(AllBytesAre(secondChroma + chromaBytes, kPage, 0xEE));  // and nothing after it
+    EXPECT_EQ(kvDeleteDest(dest), 0);
+}
+
+TEST_F(OnBoards, NewParametersOfAConnectedDestinationReachTheBoard) {
+    Region region(64 * 48 * 4);
+    KvHandle dest = kvCreateDestFromBufferEx(region.base, int(region.size), 64, 48, KV_FORMAT_RGB32);
+    Frames frames;
+    KvHandle connection = Connect(devices[0], dest, frames);
+    ASSERT_TRUE(frames.WaitFor(1));
+    EXPECT_EQ(frames.width, 64u);
+    EXPECT_EQ(kvSetDestParams(dest, 0, 0, 32, 24), 0);
+    const int before = frames.seen;
+    ASSERT_TRUE(frames.WaitFor(before + 2));  // a frame may have been under way
+    EXPECT_EQ(frames.width, 32u);
+    EXPECT_EQ(frames.height, 24u);
+    EXPECT_EQ(kvSetDestParams(dest, 0, 0, 128, 96), -1);  // more than was locked
+    EXPECT_EQ(kvCapture(devices[0], 0), 0);
+    EXPECT_EQ(kvDeleteSurfaceConnection(connection), 0);
+    EXPECT_EQ(kvDeleteDest(dest), 0);
 }
 
 }  // namespace
