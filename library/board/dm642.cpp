@@ -300,6 +300,10 @@ HRESULT CDM642::UnregisterCallbackHandler(uint32_t code) {
 
 HRESULT CDM642::ReadEventData(DspEvent &event) { return mailbox_ ? mailbox_->ReadEvent(event) : E_FAIL; }
 
+void CDM642::WaitUntilEventTaken() {
+    if (mailbox_) mailbox_->WaitUntilEventTaken();
+}
+
 void CDM642::DispatchEvent(const DspEvent &event) {
     switch (event.code) {
     case wire::EVT_CPLD_DONE: {

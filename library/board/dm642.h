@@ -119,6 +119,7 @@ public:
     IKernelInterface2 &Channel() { return *channel_; }
     void SynchronizeTime();
     HRESULT ReadEventData(DspEvent &event);
+    void WaitUntilEventTaken();
     void DispatchEvent(const DspEvent &event);
     void OnFrameDone(const wire::FrameDoneEvent &event);
     void OnUnlockDestEvent(const wire::UnlockDestEvent &event);

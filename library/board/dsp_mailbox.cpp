@@ -87,16 +87,19 @@ HRESULT DspMailbox::ReadEvent(DspEvent &event) {
         if (HRESULT hr = channel_.WriteMemory(wire::kEventHandshake, &taken, 4); Failed(hr)) return hr;
         if (HRESULT hr = RingDoorbell(); Failed(hr)) return hr;
     }
+    std::memcpy(&event.code, mailbox + wire::kEventCode, 4);
+    std::memcpy(event.payload, mailbox + wire::kEventPayload, wire::kEventPayloadSize);
+    std::memcpy(&event.tail, mailbox + wire::kEventTail, 4);
+    return S_OK;
+}
+
+void DspMailbox::WaitUntilEventTaken() {
     // The DSP clears the handshake when it has seen it; not seeing that is no error.
     PollUntil(channel_, kHandshakeTimeoutMs, [&] {
         uint32_t handshake = 1;
         if (Failed(channel_.ReadMemory(wire::kEventHandshake, &handshake, 4))) return PollResult::Failed;
         return handshake == 0 ? PollResult::Done : PollResult::TimedOut;
     });
-    std::memcpy(&event.code, mailbox + wire::kEventCode, 4);
-    std::memcpy(event.payload, mailbox + wire::kEventPayload, wire::kEventPayloadSize);
-    std::memcpy(&event.tail, mailbox + wire::kEventTail, 4);
-    return S_OK;
 }
 
 }  // namespace korvo

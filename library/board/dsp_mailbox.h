@@ -26,6 +26,9 @@ public:
                         uint32_t replyLength, uint32_t timeoutMs, uint32_t *result);
     // Takes the event the DSP posted and hands the mailbox back.
     HRESULT ReadEvent(DspEvent &event);
+    // Waits (at most a second, without error) until the DSP has seen the mailbox handed
+    // back; by the time an event has been handled it usually has.
+    void WaitUntilEventTaken();
 
 private:
     HRESULT RingDoorbell();

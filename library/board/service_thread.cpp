@@ -73,10 +73,13 @@ void ServiceThread::Run() {
             platform::WaitAnyResult woke = platform::WaitAny(waits, kInterruptWaitMs);
             if (woke.result != platform::WaitResult::Signaled || woke.index != 0) continue;
             DspEvent event{};
-            if (HRESULT hr = board_.ReadEventData(event); Failed(hr))
+            if (HRESULT hr = board_.ReadEventData(event); Failed(hr)) {
                 DebugPrint("Error %d getting the interrupt event data\n", int(hr));
-            else
-                board_.DispatchEvent(event);
+                continue;
+            }
+            board_.DispatchEvent(event);
+            // Only now: handling the event gave the DSP the time to see the mailbox back.
+            board_.WaitUntilEventTaken();
         }
         if (Failed(board_.Channel().SetInterruptEvent(interrupt.fd(), 0)))
             DebugPrint("Error (%d) unregistering the kernel event\n", 0);
