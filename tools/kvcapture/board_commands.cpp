@@ -29,8 +29,7 @@ int List(const Arguments &arguments) {
 }
 
 int Info(const Arguments &arguments) {
-    auto options = Options::Parse(arguments, {{"--model", true}, {"--index", true}});
-    auto board = options ? ReadBoardChoice(*options) : std::nullopt;
+    auto board = ParseBoardArguments(arguments);
     if (!board) return 2;
     KvHardwareInfo info{};
     info.size = KV_HARDWARE_INFO_SIZE;
@@ -44,8 +43,7 @@ int Info(const Arguments &arguments) {
 }
 
 int Status(const Arguments &arguments) {
-    auto options = Options::Parse(arguments, {{"--model", true}, {"--index", true}});
-    auto board = options ? ReadBoardChoice(*options) : std::nullopt;
+    auto board = ParseBoardArguments(arguments);
     if (!board) return 2;
     OpenBoard device(*board);
     if (!device.IsOpen()) return 1;
@@ -59,8 +57,7 @@ int Status(const Arguments &arguments) {
 }
 
 int Inputs(const Arguments &arguments) {
-    auto options = Options::Parse(arguments, {{"--model", true}, {"--index", true}});
-    auto board = options ? ReadBoardChoice(*options) : std::nullopt;
+    auto board = ParseBoardArguments(arguments);
     if (!board) return 2;
     auto variant = BoardVariant(*board);
     if (!variant) return 1;

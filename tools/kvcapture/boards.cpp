@@ -33,6 +33,11 @@ std::optional<BoardChoice> ReadBoardChoice(const Options &options) {
     return choice;
 }
 
+std::optional<BoardChoice> ParseBoardArguments(const Arguments &arguments) {
+    auto options = Options::Parse(arguments, {{"--model", true}, {"--index", true}});
+    return options ? ReadBoardChoice(*options) : std::nullopt;
+}
+
 std::optional<uint32_t> BoardVariant(const BoardChoice &board) {
     KvHardwareInfo info{};
     info.size = KV_HARDWARE_INFO_SIZE;

@@ -29,6 +29,9 @@ struct BoardChoice {
 // Nothing (and says why) when --model is missing or unknown, or the index is bad.
 std::optional<BoardChoice> ReadBoardChoice(const Options &options);
 
+// For commands that take nothing but the board's --model and --index.
+std::optional<BoardChoice> ParseBoardArguments(const Arguments &arguments);
+
 // The board's variant, or nothing (and says so) when there is no such board.
 std::optional<uint32_t> BoardVariant(const BoardChoice &board);
 

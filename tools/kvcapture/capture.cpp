@@ -6,6 +6,17 @@
 
 namespace kvcapture {
 
+std::vector<OptionSpec> CaptureOptions(std::initializer_list<OptionSpec> own) {
+    std::vector<OptionSpec> specs = {
+        {"--model", true},     {"--index", true},     {"--frames", true}, {"--width", true},
+        {"--height", true},    {"--input", true},     {"--standard", true}, {"--square", false},
+        {"--connector", true}, {"--channel", true},   {"--config", true}, {"--camera", true},
+        {"--file", true},
+    };
+    specs.insert(specs.end(), own);
+    return specs;
+}
+
 Capture::Capture(const CaptureRequest &request) : board_(request.board) {
     if (!board_.IsOpen()) return;
     KvHandle source =

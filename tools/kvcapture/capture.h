@@ -8,9 +8,15 @@
 
 #include <korvo/korvo.h>
 
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace kvcapture {
+
+// The options of every capturing command: the board, the input, the frame count and the
+// picture size, followed by `own`.
+std::vector<OptionSpec> CaptureOptions(std::initializer_list<OptionSpec> own);
 
 struct CaptureRequest {
     BoardChoice board;

@@ -63,21 +63,7 @@ private:
 }  // namespace
 
 int Grab(const Arguments &arguments) {
-    auto options = Options::Parse(arguments, {{"--model", true},
-                                              {"--index", true},
-                                              {"--frames", true},
-                                              {"--output", true},
-                                              {"--gray", false},
-                                              {"--width", true},
-                                              {"--height", true},
-                                              {"--input", true},
-                                              {"--standard", true},
-                                              {"--square", false},
-                                              {"--connector", true},
-                                              {"--channel", true},
-                                              {"--config", true},
-                                              {"--camera", true},
-                                              {"--file", true}});
+    auto options = Options::Parse(arguments, CaptureOptions({{"--output", true}, {"--gray", false}}));
     if (!options) return 2;
     auto board = ReadBoardChoice(*options);
     long long frames = 1;

@@ -7,7 +7,7 @@
 
 namespace kvcapture {
 
-std::optional<Options> Options::Parse(const Arguments &arguments, std::initializer_list<OptionSpec> specs) {
+std::optional<Options> Options::Parse(const Arguments &arguments, const std::vector<OptionSpec> &specs) {
     Options options;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];

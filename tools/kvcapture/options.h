@@ -4,7 +4,6 @@
 
 #include "commands.h"
 
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,7 +19,7 @@ struct OptionSpec {
 class Options {
 public:
     // Nothing for an unknown option or one without its value.
-    static std::optional<Options> Parse(const Arguments &arguments, std::initializer_list<OptionSpec> specs);
+    static std::optional<Options> Parse(const Arguments &arguments, const std::vector<OptionSpec> &specs);
 
     bool Has(const std::string &name) const { return values_.count(name) != 0; }
     const std::string &Value(const std::string &name) const { return values_.at(name); }

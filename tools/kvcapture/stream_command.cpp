@@ -101,21 +101,7 @@ bool Follow(FrameCounter &counter) {
 }  // namespace
 
 int Stream(const Arguments &arguments) {
-    auto options = Options::Parse(arguments, {{"--model", true},
-                                              {"--index", true},
-                                              {"--frames", true},
-                                              {"--format", true},
-                                              {"--width", true},
-                                              {"--height", true},
-                                              {"--memory", true},
-                                              {"--input", true},
-                                              {"--standard", true},
-                                              {"--square", false},
-                                              {"--connector", true},
-                                              {"--channel", true},
-                                              {"--config", true},
-                                              {"--camera", true},
-                                              {"--file", true}});
+    auto options = Options::Parse(arguments, CaptureOptions({{"--format", true}, {"--memory", true}}));
     if (!options) return 2;
     auto board = ReadBoardChoice(*options);
     long long frames = 100, width = 640, height = 480;
