@@ -65,6 +65,7 @@ int CameraAction(const std::string &action, const std::string &name, const Optio
         std::printf("%s\n", Describe(*config).c_str());
         return 0;
     }
+    // delete
     if (kvDeleteCameraConfigA(file.Handle(), name.c_str()) != 0) {
         std::fprintf(stderr, "kvcapture: no camera configuration '%s'\n", name.c_str());
         return 1;

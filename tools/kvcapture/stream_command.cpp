@@ -94,7 +94,7 @@ bool Follow(FrameCounter &counter) {
     if (readOut && seen) std::fputc('\n', stderr);
     if (!complete)
         std::fprintf(stderr, "kvcapture: no frame from the board for %lld s\n",
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kStallLimit).count()));
+                     static_cast<long long>(kStallLimit.count()));
     return complete;
 }
 
