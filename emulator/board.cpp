@@ -47,7 +47,11 @@ Board::Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverr
       eeprom_(EepromContents(number, spec, eeprom)),
       dsp_(registers_, dspMemory_, events_, ticker, host,
            {eeprom_.Read(wire::eeprom::kModelCode), eeprom_.Read(wire::eeprom::kVariant)}, number, fps),
-      watcher_(registers_, [this] { ProcessRegisterWrites(); }) {}
+      watcher_(registers_, [this] { ProcessRegisterWrites(); }) {
+    events_.OnRaise([this] { watcher_.ExpectRing(); });
+}
+
+Board::~Board() { events_.OnRaise(nullptr); }  // before the watcher goes
 
 void Board::WriteRegister(uint32_t address, uint32_t value) {
     registers_.Write(address, value);

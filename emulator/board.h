@@ -23,6 +23,7 @@ public:
     // reported by this board's driver.
     Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverride> eeprom,
           std::span<const BusBuffer> commonBuffers, TimerTicker &ticker, const HostMemory &host, double fps);
+    ~Board();
 
     unsigned Number() const { return number_; }
     const BoardSpec &Spec() const { return spec_; }

@@ -11,8 +11,9 @@
 namespace korvo::emulator {
 namespace {
 
-// How long to look for the next ring before sleeping.
+// How long to look for the next ring before sleeping; longer when a ring is expected.
 constexpr auto kSpin = std::chrono::microseconds(50);
+constexpr auto kExpectedSpin = std::chrono::microseconds(300);
 // Bounds each sleep so that a stop request never waits long.
 constexpr timespec kSleepLimit{0, 100'000'000};
 
@@ -39,18 +40,24 @@ void DoorbellWatcher::Run() {
         // One reaction covers every write the host announced up to `seen`, also
         // those made before this thread first ran.
         uint32_t seen = registers_.DoorbellSequence().load();
+        const bool expected = expecting_.exchange(false);
         onRing_();
         // A host in the middle of a handshake writes again at once: catch that
         // without a sleep; an idle board only sleeps.
-        if (SpinForRing(seen)) continue;
+        if (SpinForRing(seen, expected ? kExpectedSpin : kSpin)) continue;
         while (!stopping_ && !SleepForRing(seen)) {
         }
     }
 }
 
-bool DoorbellWatcher::SpinForRing(uint32_t seen) const {
+void DoorbellWatcher::ExpectRing() {
+    expecting_ = true;
+    FutexWakeAll(registers_.DoorbellSequenceAddress());
+}
+
+bool DoorbellWatcher::SpinForRing(uint32_t seen, std::chrono::microseconds duration) const {
     auto sequence = registers_.DoorbellSequence();
-    auto spinUntil = std::chrono::steady_clock::now() + kSpin;
+    auto spinUntil = std::chrono::steady_clock::now() + duration;
     while (std::chrono::steady_clock::now() < spinUntil)
         if (sequence.load() != seen) return true;
     return false;
@@ -62,9 +69,9 @@ bool DoorbellWatcher::SleepForRing(uint32_t seen) {
     auto sequence = registers_.DoorbellSequence();
     auto sleepers = registers_.DoorbellSleepers();
     sleepers.fetch_add(1);
-    if (sequence.load() == seen && !stopping_) FutexWait(registers_.DoorbellSequenceAddress(), seen);
+    if (sequence.load() == seen && !stopping_ && !expecting_) FutexWait(registers_.DoorbellSequenceAddress(), seen);
     sleepers.fetch_sub(1);
-    return sequence.load() != seen;
+    return sequence.load() != seen || expecting_;
 }
 
 }  // namespace korvo::emulator

@@ -4,6 +4,7 @@
 #include "register_file.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -17,15 +18,20 @@ public:
     DoorbellWatcher &operator=(const DoorbellWatcher &) = delete;
     ~DoorbellWatcher();
 
+    // The host is about to ring (the board has just raised an interrupt): look out for it
+    // for a while instead of sleeping, so that the answer does not wait for a wake-up.
+    void ExpectRing();
+
 private:
     void Run();
     // Each answers whether the sequence moved away from `seen`.
-    bool SpinForRing(uint32_t seen) const;
+    bool SpinForRing(uint32_t seen, std::chrono::microseconds duration) const;
     bool SleepForRing(uint32_t seen);
 
     RegisterFile &registers_;
     std::function<void()> onRing_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> expecting_{false};
     std::thread thread_;
 };
 

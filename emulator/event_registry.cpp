@@ -54,6 +54,12 @@ void EventRegistry::Raise() {
         Signal(registration.event);
         registration.signalled = true;
     }
+    if (onRaise_) onRaise_();
+}
+
+void EventRegistry::OnRaise(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    onRaise_ = std::move(hook);
 }
 
 void EventRegistry::Lower() {

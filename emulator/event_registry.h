@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -28,6 +29,9 @@ public:
     void Raise();
     void Lower();
     void Remind();
+    // Runs after each Raise (null: nothing); the board uses it to look out for the host's
+    // answer.
+    void OnRaise(std::function<void()> hook);
 
 private:
     struct Registration {
@@ -38,6 +42,7 @@ private:
     std::mutex mutex_;
     std::map<std::pair<uint64_t, int64_t>, Registration> events_;
     bool raised_ = false;
+    std::function<void()> onRaise_;
 };
 
 }  // namespace korvo::emulator

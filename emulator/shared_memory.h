@@ -34,10 +34,11 @@ private:
     ino_t inode_ = 0;
 };
 
-// A shared read-write mapping of a whole SharedMemory object.
+// A shared read-write mapping of a SharedMemory object, whole or its first `length` bytes.
 class Mapping {
 public:
-    explicit Mapping(const SharedMemory &memory);
+    explicit Mapping(const SharedMemory &memory) : Mapping(memory, memory.Size()) {}
+    Mapping(const SharedMemory &memory, size_t length);
     Mapping(const Mapping &) = delete;
     Mapping &operator=(const Mapping &) = delete;
     ~Mapping();
