@@ -15,6 +15,11 @@ using namespace wire;
 namespace {
 
 constexpr uint32_t kStatusRunning = 1;
+// Mapped for speed: the internal memory with the mailboxes, and the trace.
+constexpr uint32_t kInternalMemoryBytes = 0x10000;
+constexpr uint32_t kTraceBytes = 0x4000;
+static_assert(DspTrace::kRingAddress + DspTrace::kEntryCount * sizeof(wire::TraceEntry) <=
+              DspTrace::kControlAddress + kTraceBytes);
 
 bool InReset(const RegisterFile &registers) { return (registers.Read(reg::kDspReset) & kDspResetRelease) == 0; }
 
@@ -23,7 +28,7 @@ bool InReset(const RegisterFile &registers) { return (registers.Read(reg::kDspRe
 Dsp::Dsp(RegisterFile &registers, const SharedMemory &memory, EventRegistry &interrupt, TimerTicker &ticker,
          const HostMemory &host, BoardIdentity board, unsigned number, double fps)
     : registers_(registers),
-      memory_(memory),
+      memory_(memory, {{0, kInternalMemoryBytes}, {DspTrace::kControlAddress, kTraceBytes}}),
       board_(board),
       program_(memory_, registers, ticker, interrupt, host, {number, board.modelCode, board.variant, fps},
                [this](uint32_t code, std::span<const uint32_t> words) {

@@ -55,8 +55,8 @@ bool SharedMemory::WriteAt(uint64_t offset, const void *data, size_t length) con
     return true;
 }
 
-Mapping::Mapping(const SharedMemory &memory, size_t length) : size_(length) {
-    void *address = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, memory.Fd(), 0);
+Mapping::Mapping(const SharedMemory &memory, uint64_t offset, size_t length) : size_(length) {
+    void *address = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, memory.Fd(), static_cast<off_t>(offset));
     if (address == MAP_FAILED) ThrowErrno("mmap");
     data_ = static_cast<std::byte *>(address);
 }

@@ -34,11 +34,12 @@ private:
     ino_t inode_ = 0;
 };
 
-// A shared read-write mapping of a SharedMemory object, whole or its first `length` bytes.
+// A shared read-write mapping of a SharedMemory object, whole or `length` bytes from
+// `offset` (a multiple of the page size).
 class Mapping {
 public:
-    explicit Mapping(const SharedMemory &memory) : Mapping(memory, memory.Size()) {}
-    Mapping(const SharedMemory &memory, size_t length);
+    explicit Mapping(const SharedMemory &memory) : Mapping(memory, 0, memory.Size()) {}
+    Mapping(const SharedMemory &memory, uint64_t offset, size_t length);
     Mapping(const Mapping &) = delete;
     Mapping &operator=(const Mapping &) = delete;
     ~Mapping();
