@@ -13,7 +13,7 @@ namespace {
 
 // How long to look for the next ring before sleeping; longer when a ring is expected.
 constexpr auto kSpin = std::chrono::microseconds(50);
-constexpr auto kExpectedSpin = std::chrono::microseconds(300);
+constexpr auto kExpectedSpin = std::chrono::microseconds(200);
 // Bounds each sleep so that a stop request never waits long.
 constexpr timespec kSleepLimit{0, 100'000'000};
 
