@@ -63,7 +63,7 @@ void ServiceThread::Run() {
         uint32_t lastSync = 0;
         bool synchronised = false;
         platform::Event *waits[] = {&interrupt, &stop_};
-        while (stop_.Wait(0) != platform::WaitResult::Signaled) {
+        for (;;) {
             if (!synchronised || platform::TickCount() - lastSync > kTimeSyncIntervalMs) {
                 board_.SynchronizeTime();
                 lastSync = platform::TickCount();
@@ -71,7 +71,11 @@ void ServiceThread::Run() {
             }
             // Waiting on the stop event too lets a close end the thread at once.
             platform::WaitAnyResult woke = platform::WaitAny(waits, kInterruptWaitMs);
-            if (woke.result != platform::WaitResult::Signaled || woke.index != 0) continue;
+            const bool stopping = woke.result == platform::WaitResult::Signaled
+                                      ? woke.index == 1
+                                      : stop_.Wait(0) == platform::WaitResult::Signaled;
+            if (stopping) break;
+            if (woke.result != platform::WaitResult::Signaled) continue;
             DspEvent event{};
             if (HRESULT hr = board_.ReadEventData(event); Failed(hr)) {
                 DebugPrint("Error %d getting the interrupt event data\n", int(hr));
