@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -126,6 +127,35 @@ TEST_F(Capture, FramesOfEveryAnalogInputArriveWithTheirInformationAndThePattern)
     EXPECT_GE(ColoursOnLine(images[0], kHeight / 3), 7u) << "colour bars";
     EXPECT_NE(images[0], images[1]) << "the counter and marker move";
 
+    EXPECT_EQ(kvDeleteSurfaceConnection(connection), 0);
+    EXPECT_EQ(kvDeleteDest(dest), 0);
+    EXPECT_EQ(kvCloseDevice(device), 0);
+}
+
+TEST_F(Capture, RgbBrightnessIsAppliedOnTheHost) {
+    KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
+    ASSERT_NE(device, 0u);
+    std::vector<uint8_t> buffer(size_t(kWidth) * kHeight * 3);
+    KvHandle dest = kvCreateDestFromBuffer(buffer.data(), kWidth, kHeight, KV_FORMAT_RGB24);
+    KvHandle connection = kvCreateSurfaceConnection(kvSetDeviceInput(device, &kRgb, 0, 0), dest);
+    ASSERT_NE(connection, 0u);
+    // One frame each way; the bars at the top are the same in every frame.
+    auto grab = [&] {
+        FrameLog log;
+        log.imagesToCopy = 1;
+        EXPECT_EQ(kvSetDestCallback(dest, &FrameLog::Callback, &log), 0);
+        EXPECT_EQ(kvCapture(device, 1), 0);
+        EXPECT_TRUE(log.WaitFor(1));
+        kvCapture(device, 0);
+        kvSetDestCallback(dest, nullptr, nullptr);
+        return log.Images().at(0);
+    };
+    std::vector<uint8_t> plain = grab();
+    ASSERT_EQ(kvSetInputAdjustment(device, 0, &KVADJUST_BRIGHTNESS, 0x9000), 0);  // offset +16
+    std::vector<uint8_t> brighter = grab();
+    const size_t line = size_t(kWidth) * 3 * 10;
+    for (size_t i = line; i < line + size_t(kWidth) * 3; ++i)
+        ASSERT_EQ(brighter[i], std::min(255, plain[i] + 16)) << "byte " << i - line << " of line 10";
     EXPECT_EQ(kvDeleteSurfaceConnection(connection), 0);
     EXPECT_EQ(kvDeleteDest(dest), 0);
     EXPECT_EQ(kvCloseDevice(device), 0);
