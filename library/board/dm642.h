@@ -146,6 +146,8 @@ private:
     HRESULT PrepareDestination(IDestinationDescriptor5 *destination, wire::DestDescriptor *descriptor);
     HRESULT AttachContainer(uint32_t source, IDestinationDescriptorContainer *container, uint32_t *slot);
     HRESULT SendEmptySurface(uint32_t slot);
+    // Gives the buffer of a surface back to the DSP; `reply` gets the DSP's answer.
+    HRESULT ReleaseSurface(uint32_t surfaceId, uint32_t *reply);
     void ApplyHostGain(IDestinationDescriptor5 *destination, const wire::FrameDoneEvent &event);
 
     RefCount refs_;

@@ -11,7 +11,6 @@
 namespace korvo {
 namespace {
 
-constexpr uint32_t kReleaseTimeoutMs = 1000;
 constexpr uint32_t kUnlockTimeoutMs = 10000;
 constexpr uint64_t kFileTimeUnitsPerTick = 10000;  // DSP milliseconds to 100 ns units
 constexpr int32_t kKeepBuffer = 0x1;
@@ -20,6 +19,11 @@ ComPtr<IUnknown> MakeInfo(const DestCallbackBlock &block) {
     auto *info = new CDestCallbackInfo(block);
     info->AddRef();
     return ComPtr<IUnknown>::Adopt(info);
+}
+
+// A hand-back that failed is reported and not tried again.
+void ReportHandBack(HRESULT sent, uint32_t reply) {
+    if (Failed(sent) || int32_t(reply) < 0) DebugPrint("Error (%08x, %08x) unlocking dest buffer\n", sent, reply);
 }
 
 }  // namespace
@@ -70,9 +74,7 @@ void CDM642::OnFrameDone(const wire::FrameDoneEvent &event) {
     if (result & kKeepBuffer) return;
 
     uint32_t reply = 0;
-    HRESULT hr = SendCommandResult(wire::CMD_RELEASE_SURFACE, &event.surfaceId, sizeof event.surfaceId,
-                                   kReleaseTimeoutMs, 0, &reply);
-    if (Failed(hr) || int32_t(reply) < 0) DebugPrint("Error (%08x, %08x) unlocking dest buffer\n", hr, reply);
+    ReportHandBack(ReleaseSurface(event.surfaceId, &reply), reply);
 }
 
 void CDM642::OnUnlockDestEvent(const wire::UnlockDestEvent &event) {
@@ -88,9 +90,8 @@ void CDM642::OnUnlockDestEvent(const wire::UnlockDestEvent &event) {
     if (result & kKeepBuffer) return;
 
     uint32_t reply = 0;
-    HRESULT hr =
-        SendCommandResult(wire::CMD_UNLOCK_DEST, &event.slot, sizeof event.slot, kUnlockTimeoutMs, 0, &reply);
-    if (Failed(hr) || int32_t(reply) < 0) DebugPrint("Error (%08x, %08x) unlocking dest buffer\n", hr, reply);
+    ReportHandBack(SendCommandResult(wire::CMD_UNLOCK_DEST, &event.slot, sizeof event.slot, kUnlockTimeoutMs, 0, &reply),
+                   reply);
 }
 
 }  // namespace korvo

@@ -13,15 +13,6 @@ namespace {
 constexpr uint32_t kSurfaceTimeoutMs = 10000;
 constexpr uint32_t kReleaseTimeoutMs = 1000;
 
-// The DSP's id of the board buffer a destination's memory was registered as, or 0.
-uint32_t BoardBufferId(IDestinationDescriptor5 *destination) {
-    ComPtr<IUnknown> memory;
-    uint32_t id = 0;
-    if (Succeeded(destination->GetMemoryObject(memory.put())) && memory)
-        if (auto buffer = QueryAs<IDM642Buffer>(memory.get(), IID_IDM642Buffer)) buffer->GetId(&id);
-    return id;
-}
-
 }  // namespace
 
 HRESULT CDM642::AllocateSurfaceSlot(uint32_t *slot) {
@@ -53,7 +44,8 @@ HRESULT CDM642::PrepareDestination(IDestinationDescriptor5 *destination, wire::D
         destination->UnlockMemory();
         return hr;
     }
-    descriptor->memoryId = BoardBufferId(destination);
+    ComPtr<IUnknown> memory;
+    if (Succeeded(destination->GetMemoryObject(memory.put()))) descriptor->memoryId = BoardBufferIdOf(memory.get());
     return S_OK;
 }
 
@@ -167,9 +159,11 @@ HRESULT CDM642::Disconnect(uint32_t cookie) {
 HRESULT CDM642::UpdateSurface(uint32_t slot, const wire::DestDescriptor *descriptor) {
     if (!descriptor) return E_POINTER;
     wire::SourceDestBlock block{slot, 0, *descriptor};
-    // The destination keeps no board buffer id of its own: it is the board's to fill in.
-    if (auto dest = surfaces_.Find(wire::SurfaceId(slot, 0))) block.descriptor.memoryId = BoardBufferId(dest.get());
     return SendCommandResult(wire::CMD_SET_SOURCE_DEST, &block, sizeof block, kSurfaceTimeoutMs, 0, nullptr);
+}
+
+HRESULT CDM642::ReleaseSurface(uint32_t surfaceId, uint32_t *reply) {
+    return SendCommandResult(wire::CMD_RELEASE_SURFACE, &surfaceId, sizeof surfaceId, kReleaseTimeoutMs, 0, reply);
 }
 
 HRESULT CDM642::UnlockDest(IUnknown *destination) {
@@ -177,11 +171,8 @@ HRESULT CDM642::UnlockDest(IUnknown *destination) {
     if (!dest) return E_NOINTERFACE;
     uint32_t surfaceId = 0;
     if (HRESULT hr = dest->GetSurfaceId(&surfaceId); Failed(hr)) return hr;
-    uint32_t result = 0;
-    if (HRESULT hr = SendCommandResult(wire::CMD_RELEASE_SURFACE, &surfaceId, sizeof surfaceId, kReleaseTimeoutMs, 0,
-                                       &result);
-        Failed(hr))
-        return hr;
+    uint32_t reply = 0;  // the DSP's answer does not change the outcome
+    if (HRESULT hr = ReleaseSurface(surfaceId, &reply); Failed(hr)) return hr;
     return S_OK;
 }
 

@@ -10,6 +10,13 @@ struct IDM642Buffer : IUnknown {
     virtual HRESULT GetId(uint32_t *id) = 0;
 };
 struct IDM642FlatBuffer : IDM642Buffer {};
+
+// The DSP's id of a board buffer object, or 0 when `memory` is none.
+inline uint32_t BoardBufferIdOf(IUnknown *memory) {
+    uint32_t id = 0;
+    if (auto buffer = QueryAs<IDM642Buffer>(memory, IID_IDM642Buffer)) buffer->GetId(&id);
+    return id;
+}
 struct IDM642PagedBuffer : IDM642Buffer {};
 
 struct IPageTable : IUnknown {

@@ -29,12 +29,6 @@ bool InDeviceMemory(void *host, uint32_t length, uint32_t *physical) {
     return host && length && Succeeded(DeviceMemory().TranslateUserRange(host, length, physical, &bytesLeft));
 }
 
-uint32_t BufferId(IUnknown *memory) {
-    uint32_t id = 0;
-    if (auto buffer = QueryAs<IDM642Buffer>(memory, IID_IDM642Buffer)) buffer->GetId(&id);
-    return id;
-}
-
 }  // namespace
 
 CMemDest::CMemDest(void *buffer, uint32_t size, int32_t width, int32_t height, uint32_t formatCode)
@@ -62,6 +56,8 @@ HRESULT CMemDest::SetParams(int32_t originX, int32_t originY, int32_t width, int
     GetConnectedSlot(&slot);
     if (!board_ || slot < 0) return S_OK;
     auto source = QueryAs<ISourceDescriptor>(board_.get(), IID_ISourceDescriptor);
+    // The copy the board sends names the board buffer the memory was registered as.
+    updated.memoryId = BoardBufferIdOf(memoryObject_.get());
     return source ? source->UpdateSurface(uint32_t(slot), &updated) : E_FAIL;
 }
 
@@ -97,7 +93,7 @@ HRESULT CMemDest::RegisterWithBoard(IBaseDevice5 &board, void *host, uint32_t le
     if (HRESULT hr = board.AllocPagedBuffer(host, length, memory.put()); Failed(hr)) return hr;
     // Locking wrote the page list into the buffer's first words, word 0 being its own address.
     std::memcpy(&image.physAddress, host, sizeof image.physAddress);
-    DebugPrint("********** memory ID == %08x phys addr %08x\n", BufferId(memory.get()), image.physAddress);
+    DebugPrint("********** memory ID == %08x phys addr %08x\n", BoardBufferIdOf(memory.get()), image.physAddress);
     return S_OK;
 }
 
