@@ -1,7 +1,7 @@
 // The board's buffer operations: the buffer objects live on this board, so they carry its
 // instance identifier and use its command channel and driver channel.
 #include "board/dm642.h"
-#include "driver/dm642_buffers.h"
+#include "board/dm642_buffers.h"
 
 namespace korvo {
 

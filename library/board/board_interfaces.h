@@ -1,7 +1,7 @@
 // Small interfaces every board object answers besides its device chain.
 #pragma once
 
-#include "frame/com.h"
+#include "core/com.h"
 
 namespace korvo {
 

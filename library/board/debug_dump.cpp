@@ -1,6 +1,6 @@
 #include "board/debug_dump.h"
 
-#include "frame/debug_print.h"
+#include "core/debug_print.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/unique_fd.h"

@@ -2,7 +2,7 @@
 // below the C interface use.
 #pragma once
 
-#include "frame/com.h"
+#include "core/com.h"
 
 namespace korvo {
 

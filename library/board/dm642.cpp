@@ -4,7 +4,7 @@
 #include "board/eeprom.h"
 #include "board/service_thread.h"
 #include "board/time_sync.h"
-#include "frame/debug_print.h"
+#include "core/debug_print.h"
 #include "platform/clock.h"
 #include "platform/guid.h"
 

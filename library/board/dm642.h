@@ -9,10 +9,10 @@
 #include "board/surface_map.h"
 #include "driver/global_ref.h"
 #include "driver/kernel_interface.h"
-#include "frame/device_interfaces.h"
+#include "core/device_interfaces.h"
 #include "platform/event.h"
 #include "platform/named_mutex.h"
-#include "pipeline/destination_interfaces.h"
+#include "core/destination_interfaces.h"
 
 #include <array>
 #include <atomic>

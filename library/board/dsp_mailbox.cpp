@@ -1,7 +1,7 @@
 #include "board/dsp_mailbox.h"
 
 #include "board/poll.h"
-#include "frame/debug_print.h"
+#include "core/debug_print.h"
 
 #include <korvo_wire/dsp_space.h>
 

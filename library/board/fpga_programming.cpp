@@ -2,8 +2,8 @@
 #include "board/dm642.h"
 
 #include "driver/device_memory.h"
-#include "frame/debug_print.h"
-#include "frame/handle_manager.h"
+#include "core/debug_print.h"
+#include "core/handle_manager.h"
 #include "platform/resources.h"
 
 #include <korvo_wire/mailbox.h>

@@ -2,9 +2,9 @@
 // the time, apply the host's gain and offset, run the destination's frame handler (and so
 // the application's callback) and, unless the callback keeps it, give the buffer back.
 #include "board/dm642.h"
-#include "frame/debug_print.h"
-#include "pipeline/callback_info.h"
-#include "pipeline/host_gain.h"
+#include "core/debug_print.h"
+#include "board/callback_info.h"
+#include "board/host_gain.h"
 
 #include <korvo_wire/mailbox.h>
 

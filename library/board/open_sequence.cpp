@@ -8,7 +8,7 @@
 #include "board/service_thread.h"
 #include "driver/coff_loader.h"
 #include "driver/payload_override.h"
-#include "frame/debug_print.h"
+#include "core/debug_print.h"
 #include "platform/resources.h"
 #include "platform/shell_folders.h"
 #include "platform/text.h"

@@ -1,7 +1,7 @@
 #include "board/service_thread.h"
 
 #include "board/dm642.h"
-#include "frame/debug_print.h"
+#include "core/debug_print.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 

@@ -2,7 +2,7 @@
 // events and dispatches them, and keeps the DSP's clock in step with the host's.
 #pragma once
 
-#include "frame/com.h"
+#include "core/com.h"
 #include "platform/event.h"
 #include "platform/thread.h"
 

@@ -2,7 +2,7 @@
 // containers whose members the board fills in turn.
 #pragma once
 
-#include "pipeline/destination_interfaces.h"
+#include "core/destination_interfaces.h"
 
 #include <map>
 #include <mutex>

@@ -2,8 +2,8 @@
 // them to the DSP, disconnecting them, and handing their buffers back.
 #include "board/board_table.h"
 #include "board/dm642.h"
-#include "driver/buffer_interfaces.h"
-#include "frame/debug_print.h"
+#include "board/buffer_interfaces.h"
+#include "core/debug_print.h"
 
 #include <korvo_wire/mailbox.h>
 

@@ -3,7 +3,7 @@
 // text read from the board can make the host read or write anything it should not.
 #pragma once
 
-#include "frame/com.h"
+#include "core/com.h"
 
 #include <korvo_wire/firmware.h>
 

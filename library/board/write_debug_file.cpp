@@ -1,7 +1,7 @@
 // The board's side of the trace dump: the model's file name and the time it took.
 #include "board/debug_dump.h"
 #include "board/dm642.h"
-#include "frame/debug_print.h"
+#include "core/debug_print.h"
 #include "platform/clock.h"
 
 namespace korvo {

@@ -1,6 +1,6 @@
 #include "config/camera_element.h"
 
-#include "pipeline/guid_text.h"
+#include "core/guid_text.h"
 
 #include <cstdio>
 #include <cstdlib>

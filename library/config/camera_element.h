@@ -3,7 +3,7 @@
 #pragma once
 
 #include "config/xml_document.h"
-#include "pipeline/source_config_store.h"
+#include "sources/source_config_store.h"
 
 #include <array>
 #include <optional>

@@ -1,7 +1,7 @@
 // The interfaces of the configuration store, reached through the handle table.
 #pragma once
 
-#include "frame/com.h"
+#include "core/com.h"
 
 namespace korvo {
 

@@ -1,6 +1,6 @@
 #include "driver/coff_loader.h"
 
-#include "frame/debug_print.h"
+#include "core/debug_print.h"
 
 #include <algorithm>
 #include <cstdlib>

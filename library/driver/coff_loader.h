@@ -3,7 +3,7 @@
 // writes each image to the board in one transfer.
 #pragma once
 
-#include "frame/com.h"
+#include "core/com.h"
 
 #include <cstdint>
 #include <functional>

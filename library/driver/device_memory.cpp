@@ -1,7 +1,7 @@
 #include "driver/device_memory.h"
 
-#include "frame/debug_print.h"
-#include "frame/handle_manager.h"
+#include "core/debug_print.h"
+#include "core/handle_manager.h"
 
 #include <korvo_wire/endpoint.h>
 #include <korvo_wire/requests.h>

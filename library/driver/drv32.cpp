@@ -1,6 +1,6 @@
 #include "driver/drv32.h"
 
-#include "frame/debug_print.h"
+#include "core/debug_print.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // implementing IKernelInterface2.
 #pragma once
 
-#include "frame/com.h"
+#include "core/com.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The driver's named-value record: name (UTF-16, 252 characters), type, data.
 #pragma once
 
-#include "frame/com.h"
+#include "core/com.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "models/alder.h"
 
 #include "driver/payload_override.h"
-#include "frame/debug_print.h"
+#include "core/debug_print.h"
 #include "models/default_configuration.h"
-#include "pipeline/source_config_store.h"
+#include "sources/source_config_store.h"
 
 #include <korvo_wire/mailbox.h>
 

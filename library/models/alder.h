@@ -2,7 +2,7 @@
 #pragma once
 
 #include "board/dm642.h"
-#include "pipeline/video_config.h"
+#include "sources/video_config.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,9 +1,9 @@
 #include "models/birch.h"
 
 #include "driver/payload_override.h"
-#include "frame/device_interfaces.h"
+#include "core/device_interfaces.h"
 #include "models/default_configuration.h"
-#include "pipeline/source_config_store.h"
+#include "sources/source_config_store.h"
 #include "platform/resources.h"
 
 #include <korvo_wire/mailbox.h>

@@ -1,31 +1,35 @@
 #include "models/default_configuration.h"
 
-#include "pipeline/source_config_store.h"
+#include "config/korvo_config.h"
+#include "sources/source_config_store.h"
 
 namespace korvo {
 namespace {
 
-constexpr int kTextLength = 260;
+constexpr uint32_t kTextLength = 260;
 
-// The default configuration file, open for the life of the object.
+// The default configuration file, open for the life of the object. Nothing is written back:
+// a board reads its defaults, it never changes them.
 class DefaultConfigFile {
 public:
-    DefaultConfigFile() : handle_(kvOpenConfigW(nullptr)) {}
-    ~DefaultConfigFile() {
-        if (handle_) kvCloseConfig(handle_);
-    }
-    DefaultConfigFile(const DefaultConfigFile &) = delete;
-    DefaultConfigFile &operator=(const DefaultConfigFile &) = delete;
+    DefaultConfigFile() : opened_(Succeeded(config_->OpenFile(nullptr))) {}
 
     std::optional<std::u16string> Setting(const char16_t *name, const char16_t *fallback) const {
         char16_t text[kTextLength] = {};
-        if (!handle_ || kvGetConfigValueW(handle_, name, text, kTextLength, fallback) != 0) return std::nullopt;
+        uint32_t size = kTextLength;
+        if (!opened_ || Failed(config_->GetConfigValue(name, text, &size, fallback))) return std::nullopt;
         return std::u16string(text);
     }
-    KvHandle Handle() const { return handle_; }
+
+    std::optional<GUID> CameraConfig(const char16_t *name) const {
+        GUID stored{};
+        if (!opened_ || Failed(config_->FindCameraConfig(name, &stored))) return std::nullopt;
+        return stored;
+    }
 
 private:
-    KvHandle handle_;
+    ComPtr<CKorvoConfig> config_ = ComPtr<CKorvoConfig>::Share(new CKorvoConfig);
+    bool opened_;
 };
 
 }  // namespace
@@ -33,12 +37,12 @@ private:
 std::optional<KvVideoConfig> DefaultCameraConfiguration(const char16_t *name) {
     DefaultConfigFile file;
     std::optional<std::u16string> camera = file.Setting(name, u"");
-    GUID stored{};
-    KvSourceConfig source{};
-    if (!camera || camera->empty() || kvFindCameraConfigW(file.Handle(), camera->c_str(), &stored) != 0 ||
-        kvGetSourceConfiguration(&stored, &source) != 0)
-        return std::nullopt;
-    return VideoConfigFrom(source);
+    if (!camera || camera->empty()) return std::nullopt;
+    std::optional<GUID> stored = file.CameraConfig(camera->c_str());
+    std::optional<KvVideoConfig> video = stored ? SourceConfigs().Find(*stored) : std::nullopt;
+    if (!video) return std::nullopt;
+    // Through the public record, as an application reading the same camera configuration sees it.
+    return VideoConfigFrom(SourceConfigFrom(*video));
 }
 
 std::u16string DefaultSetting(const char16_t *name, const char16_t *fallback) {

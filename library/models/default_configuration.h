@@ -2,7 +2,7 @@
 // a setting that names a camera configuration.
 #pragma once
 
-#include "pipeline/video_config.h"
+#include "sources/video_config.h"
 
 #include <optional>
 #include <string>

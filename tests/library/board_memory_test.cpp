@@ -1,10 +1,10 @@
 // Memory the board writes into: how the page list of a locked buffer is described, board
 // buffers and page tables on emulated boards, and destinations locking their memory for them.
 #include "driver/device_memory.h"
-#include "driver/dm642_buffers.h"
+#include "board/dm642_buffers.h"
 #include "emulator_process.h"
-#include "frame/device_interfaces.h"
-#include "pipeline/destination_interfaces.h"
+#include "core/device_interfaces.h"
+#include "core/destination_interfaces.h"
 
 #include <korvo/korvo.h>
 

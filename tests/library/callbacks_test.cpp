@@ -1,7 +1,7 @@
 // Callback containers and the records they hand to applications; the host gain and offset.
-#include "pipeline/callback_containers.h"
-#include "pipeline/callback_info.h"
-#include "pipeline/host_gain.h"
+#include "capture/callback_containers.h"
+#include "board/callback_info.h"
+#include "board/host_gain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The configuration file through the camera configuration exports: camera configurations and
 // settings stored in a real file and read back, names the file cannot hold, files the reader
 // must survive, a write that fails, and the A/W conversions.
-#include "frame/com.h"
-#include "pipeline/guid_text.h"
+#include "core/com.h"
+#include "core/guid_text.h"
 
 #include <korvo/korvo.h>
 

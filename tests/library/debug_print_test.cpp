@@ -1,6 +1,6 @@
 // Debug output: formatted and written only while switched on, never longer than 255 characters.
 #include "emulator_process.h"
-#include "frame/debug_print.h"
+#include "core/debug_print.h"
 
 #include <korvo/korvo.h>
 

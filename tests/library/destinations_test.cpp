@@ -1,8 +1,8 @@
 // Memory destinations through their exports and their interface: the descriptors the format
 // codes give, copying the image out, new parameters, the host transform, the frame
 // handler's order, and surface containers.
-#include "pipeline/dest_formats.h"
-#include "pipeline/destination_interfaces.h"
+#include "capture/dest_formats.h"
+#include "core/destination_interfaces.h"
 
 #include <korvo/korvo.h>
 

@@ -2,7 +2,7 @@
 // against the blocks of an emulated driver.
 #include "driver/device_memory.h"
 #include "emulator_process.h"
-#include "frame/handle_manager.h"
+#include "core/handle_manager.h"
 
 #include <korvo/korvo.h>
 

@@ -1,5 +1,5 @@
 // A device handler module: creates its own device object for one device type.
-#include "frame/device_interfaces.h"
+#include "core/device_interfaces.h"
 
 #include <cstring>
 

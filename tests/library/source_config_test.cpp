@@ -1,12 +1,12 @@
 // Source configurations: the built-in entries, the public records and their conversions, pipe
 // slots, and the selection of a board input through the exports.
 #include "debug_capture.h"
-#include "frame/device_interfaces.h"
-#include "frame/handle_manager.h"
-#include "frame/source_table.h"
-#include "pipeline/builtin_source_configs.h"
-#include "pipeline/guid_text.h"
-#include "pipeline/source_config_store.h"
+#include "core/device_interfaces.h"
+#include "core/handle_manager.h"
+#include "api/source_table.h"
+#include "sources/builtin_source_configs.h"
+#include "core/guid_text.h"
+#include "sources/source_config_store.h"
 
 #include <korvo/korvo.h>
 

@@ -1,6 +1,6 @@
 #include "debug_capture.h"
 
-#include "frame/debug_print.h"
+#include "core/debug_print.h"
 
 #include <unistd.h>
 

@@ -1,0 +1,45 @@
+// What the library sets up when it is loaded into a process and takes down when it is
+// unloaded, in that order.
+#include "board/board_table.h"
+#include "driver/device_memory.h"
+#include "api/device_handlers.h"
+#include "core/handle_manager.h"
+#include "sources/source_config_store.h"
+
+namespace korvo {
+namespace {
+
+// Plain pointers: these live from the load to the unload hook, not by static destructors.
+CHandleManager *handleTable;
+SourceConfigStore *sourceConfigs;
+DeviceMemoryManager *deviceMemory;
+DeviceHandlerRegistry *deviceHandlers;
+BoardTable *boardTable;
+
+__attribute__((constructor)) void AttachProcess() {
+    handleTable = new CHandleManager;
+    sourceConfigs = new SourceConfigStore;
+    deviceMemory = new DeviceMemoryManager;
+    deviceMemory->OpenLegacyDevice();
+    deviceMemory->LoadBlocks();
+    deviceHandlers = new DeviceHandlerRegistry;
+    boardTable = new BoardTable;
+}
+
+__attribute__((destructor)) void DetachProcess() {
+    delete std::exchange(boardTable, nullptr);
+    delete std::exchange(handleTable, nullptr);
+    delete std::exchange(sourceConfigs, nullptr);
+    delete std::exchange(deviceMemory, nullptr);
+    delete std::exchange(deviceHandlers, nullptr);
+}
+
+}  // namespace
+
+CHandleManager &HandleTable() { return *handleTable; }
+SourceConfigStore &SourceConfigs() { return *sourceConfigs; }
+DeviceMemoryManager &DeviceMemory() { return *deviceMemory; }
+DeviceHandlerRegistry &DeviceHandlers() { return *deviceHandlers; }
+BoardTable &Boards() { return *boardTable; }
+
+}  // namespace korvo

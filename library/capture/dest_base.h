@@ -1,0 +1,71 @@
+// CDestBase: what every destination shares. It keeps the descriptor the DSP is given, the
+// application's callback and the frame listeners, and runs the frame handler on the board's
+// service thread; the kinds of destination say how their memory is locked and read.
+#pragma once
+
+#include "core/destination_interfaces.h"
+#include "capture/host_transform.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace korvo {
+
+class CDestBase : public IDestinationDescriptor5, public IDestination, public IDestinationOp {
+public:
+    CDestBase(const CDestBase &) = delete;
+    CDestBase &operator=(const CDestBase &) = delete;
+
+    // IUnknown
+    HRESULT QueryInterface(const GUID &iid, void **object) override;
+    uint32_t AddRef() override { return refs_.Increment(); }
+    uint32_t Release() override;
+
+    // IDestinationDescriptor5; SetParams, LockMemory, UnlockMemory and GetData belong to the
+    // kinds of destination.
+    HRESULT GetDescriptor(wire::DestDescriptor *descriptor) override;
+    HRESULT SetCallback(ICallbackContainer *container) override;
+    HRESULT Notify(IUnknown *info) override { return OnFrame(info, nullptr); }
+    HRESULT SetConnectedSlot(int32_t slot) override;
+    HRESULT GetConnectedSlot(int32_t *slot) override;
+    HRESULT Duplicate(IUnknown **copy) override { return E_NOTIMPL; }
+    HRESULT OnFrame(IUnknown *info, int32_t *result) override;
+    HRESULT SetSurfaceId(uint32_t surfaceId) override;
+    HRESULT GetSurfaceId(uint32_t *surfaceId) override;
+    HRESULT SetDestFlags(uint32_t flags) override;
+    HRESULT GetMemoryObject(IUnknown **memory) override;
+    HRESULT AddListener(ICallbackContainer *listener, uint32_t *cookie) override;
+    HRESULT RemoveListener(uint32_t cookie) override;
+
+    // IDestination, IDestinationOp
+    HRESULT SetDestWords(uint16_t a, uint16_t b) override;
+    HRESULT SetRotation(int32_t degrees) override;
+
+protected:
+    explicit CDestBase(const wire::DestDescriptor &descriptor) : descriptor_(descriptor) {}
+    virtual ~CDestBase() = default;
+
+    // Guards descriptor_ and what the kinds keep beside it; recursive, as SetParams of a
+    // locked destination reaches back through the board.
+    std::recursive_mutex descriptorLock_;
+    wire::DestDescriptor descriptor_;
+
+private:
+    void ApplyHostTransform(IUnknown *info);
+
+    RefCount refs_;
+    // Guards the callback container and the listeners; held while the application's
+    // callback runs, and recursive so that the callback may replace itself.
+    std::recursive_mutex callbackLock_;
+    ComPtr<ICallbackContainer> callback_;
+    std::map<uint32_t, ComPtr<ICallbackContainer>> listeners_;
+    uint32_t nextCookie_ = 0;
+    std::atomic<int32_t> connectedSlot_{-1};
+    std::atomic<uint32_t> lastSurfaceId_{0};
+    std::atomic<int32_t> hostTransform_{kTransformNone};
+    std::vector<uint32_t> transformScratch_;  // under descriptorLock_
+};
+
+}  // namespace korvo

@@ -1,0 +1,35 @@
+// CDestinationDescriptorContainer: destinations the board fills in turn, connected as one.
+#pragma once
+
+#include "core/destination_interfaces.h"
+
+#include <mutex>
+#include <vector>
+
+namespace korvo {
+
+class CDestinationDescriptorContainer final : public IDestinationDescriptorContainer {
+public:
+    CDestinationDescriptorContainer() = default;
+
+    HRESULT QueryInterface(const GUID &iid, void **object) override;
+    uint32_t AddRef() override { return refs_.Increment(); }
+    uint32_t Release() override;
+    // Appends the members in order, each with a reference of its own.
+    HRESULT SetDestinationDescriptors(uint32_t count, IDestinationDescriptor5 *const *members) override;
+    HRESULT GetCount(uint32_t *count) override;
+    HRESULT GetItem(IDestinationDescriptor5 **member, uint32_t index) override;
+    // Every member is tried; the result is the last failure, or success.
+    HRESULT LockAll(IUnknown *owner, uint32_t flags) override;
+    HRESULT UnlockAll() override;
+
+private:
+    ~CDestinationDescriptorContainer() = default;
+    std::vector<ComPtr<IDestinationDescriptor5>> Members();
+
+    RefCount refs_;
+    std::mutex lock_;
+    std::vector<ComPtr<IDestinationDescriptor5>> members_;
+};
+
+}  // namespace korvo

@@ -1,0 +1,69 @@
+// The process-wide handle table: every object that crosses the C interface is named by a
+// KvHandle issued here.
+#pragma once
+
+#include "core/com.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace korvo {
+
+// A library-private object stored beside a handle's interface; destroyed with the handle.
+class HandleAttachment {
+public:
+    virtual ~HandleAttachment() = default;
+};
+
+struct IHandleManager : IUnknown {
+    virtual HRESULT GetInterface(KvHandle handle, const GUID &iid, void **object) = 0;
+};
+
+class CHandleManager final : public IHandleManager {
+public:
+    CHandleManager() = default;
+    // Leaves the objects of handles still open alone: at unload nothing may run their code.
+    ~CHandleManager();
+    CHandleManager(const CHandleManager &) = delete;
+    CHandleManager &operator=(const CHandleManager &) = delete;
+
+    HRESULT QueryInterface(const GUID &iid, void **object) override;
+    uint32_t AddRef() override { return refs_.Increment(); }
+    uint32_t Release() override { return refs_.Decrement(); }  // lives until process detach
+    HRESULT GetInterface(KvHandle handle, const GUID &iid, void **object) override;
+
+    // Takes over the caller's reference to `object` and ownership of `attachment`.
+    KvHandle AddHandle(IUnknown *object, std::unique_ptr<HandleAttachment> attachment = nullptr);
+    // Erases the entry only; returns 0, or -1 when the handle is not in the table.
+    int RemoveHandle(KvHandle handle);
+    // 0 and the entry's object and attachment (no reference added), or -1 when absent.
+    int LookupHandle(KvHandle handle, IUnknown **object, HandleAttachment **attachment);
+    // Removes the entry, destroys its attachment and releases its object once.
+    void DestroyHandle(KvHandle handle);
+
+private:
+    struct Entry {
+        IUnknown *object;
+        std::unique_ptr<HandleAttachment> attachment;
+    };
+
+    RefCount refs_;
+    std::atomic<uint32_t> nextHandle_{0x80000000u};
+    // Callbacks on service threads call exports, so every map access is locked.
+    std::recursive_mutex lock_;
+    std::map<KvHandle, Entry> entries_;
+};
+
+// The table of this process (exists from library load to unload).
+CHandleManager &HandleTable();
+
+// An interface of the object behind a handle, or null.
+template <typename T>
+ComPtr<T> InterfaceFromHandle(KvHandle handle, const GUID &iid) {
+    ComPtr<T> result;
+    if (Failed(HandleTable().GetInterface(handle, iid, result.put_void()))) return {};
+    return result;
+}
+
+}  // namespace korvo
