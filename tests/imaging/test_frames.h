@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "image_writers.h"
+#include "imaging/image_writers.h"
 
 namespace korvo::imaging::test {
 

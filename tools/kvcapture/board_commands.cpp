@@ -17,7 +17,7 @@ std::string Range(int count) { return count == 1 ? "0" : "0-" + std::to_string(c
 int List(const Arguments &arguments) {
     if (!arguments.empty()) {
         std::fprintf(stderr, "kvcapture: list takes no arguments\n");
-        return 2;
+        return kExitBadRequest;
     }
     int cursor = 0;
     KvDeviceRecord record{};
@@ -25,42 +25,42 @@ int List(const Arguments &arguments) {
         if (kvEnumDevices(&cursor, &record) != 0) break;
         std::printf("%-8s %-9s boards=%u\n", model.name, ToUtf8(record.name).c_str(), record.boardCount);
     }
-    return 0;
+    return kExitDone;
 }
 
 int Info(const Arguments &arguments) {
     auto board = ParseBoardArguments(arguments);
-    if (!board) return 2;
+    if (!board) return kExitBadRequest;
     KvHardwareInfo info{};
     info.size = KV_HARDWARE_INFO_SIZE;
     if (kvQueryHardwareInfo(board->model->type, board->index, &info) != 0) {
         std::fprintf(stderr, "kvcapture: no %s board with index %d\n", board->model->name, board->index);
-        return 1;
+        return kExitFailed;
     }
     std::printf("model=%s\nmodel_code=%u\nvariant=%u\nserial=0x%08x\nrevision=%u\n", ToUtf8(info.modelName).c_str(),
                 info.modelCode, info.boardVariant, info.serialNumber, info.revision);
-    return 0;
+    return kExitDone;
 }
 
 int Status(const Arguments &arguments) {
     auto board = ParseBoardArguments(arguments);
-    if (!board) return 2;
+    if (!board) return kExitBadRequest;
     OpenBoard device(*board);
-    if (!device.IsOpen()) return 1;
+    if (!device.IsOpen()) return kExitFailed;
     uint32_t video = 0;
     if (kvGetVideoStatus(device.Handle(), &video) != 0) {
         std::fprintf(stderr, "kvcapture: the board does not answer\n");
-        return 1;
+        return kExitFailed;
     }
     std::printf("open=1\nvideo_status=0x%08x\n", video);
-    return 0;
+    return kExitDone;
 }
 
 int Inputs(const Arguments &arguments) {
     auto board = ParseBoardArguments(arguments);
-    if (!board) return 2;
+    if (!board) return kExitBadRequest;
     auto variant = BoardVariant(*board);
-    if (!variant) return 1;
+    if (!variant) return kExitFailed;
     const int channels = ChannelCount(*board->model);
     for (const InputKind &kind : InputKinds()) {
         int connectors = ConnectorCount(*board->model, *variant, kind);
@@ -71,7 +71,7 @@ int Inputs(const Arguments &arguments) {
     }
     std::printf("%-9s the board's own configuration and input\n", "current");
     std::printf("%-9s --config GUID: any source configuration (see kvcapture configs)\n", "config");
-    return 0;
+    return kExitDone;
 }
 
 }  // namespace kvcapture

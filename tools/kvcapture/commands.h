@@ -1,6 +1,8 @@
 // The sub-commands of kvcapture. Each takes the arguments after its name and returns the
-// process exit code: 0 done, 1 the boards or files did not allow it, 2 a bad request.
+// process exit code (exit_codes.h).
 #pragma once
+
+#include "exit_codes.h"
 
 #include <string>
 #include <vector>

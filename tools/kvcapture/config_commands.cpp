@@ -46,41 +46,41 @@ std::optional<GUID> ReadConfigToStore(const Options &options) {
 int CameraAction(const std::string &action, const std::string &name, const Options &options, const ConfigFile &file) {
     if (action == "add") {
         auto config = ReadConfigToStore(options);
-        if (!config) return 2;
+        if (!config) return kExitBadRequest;
         if (kvAddCameraConfigA(file.Handle(), name.c_str(), &*config) != 0) {
             std::fprintf(stderr,
                          "kvcapture: cannot store '%s' (the source configuration must exist; the name must be an "
                          "XML element name, spaces allowed)\n",
                          name.c_str());
-            return 1;
+            return kExitFailed;
         }
-        return 0;
+        return kExitDone;
     }
     if (action == "find") {
         auto config = file.FindCamera(name);
         if (!config) {
             std::fprintf(stderr, "kvcapture: no camera configuration '%s'\n", name.c_str());
-            return 1;
+            return kExitFailed;
         }
         std::printf("%s\n", Describe(*config).c_str());
-        return 0;
+        return kExitDone;
     }
     // delete
     if (kvDeleteCameraConfigA(file.Handle(), name.c_str()) != 0) {
         std::fprintf(stderr, "kvcapture: no camera configuration '%s'\n", name.c_str());
-        return 1;
+        return kExitFailed;
     }
-    return 0;
+    return kExitDone;
 }
 
 }  // namespace
 
 int Configs(const Arguments &arguments) {
     auto options = Options::Parse(arguments, {{"--file", true}});
-    if (!options) return 2;
+    if (!options) return kExitBadRequest;
     if (!options->Words().empty()) {
         std::fprintf(stderr, "kvcapture: configs takes no words, only --file PATH\n");
-        return 2;
+        return kExitBadRequest;
     }
     for (const InputKind &kind : InputKinds()) {
         if (kind.derivedWithSeparateSync) continue;  // not built in: made on demand
@@ -89,9 +89,9 @@ int Configs(const Arguments &arguments) {
     }
     for (const char *id : DigitalConfigs()) std::printf("builtin %s %s\n", id, Describe(*ParseGuid(id)).c_str());
     ConfigFile file(options->ValueOr("--file", ""));
-    if (!file.IsOpen()) return 1;
+    if (!file.IsOpen()) return kExitFailed;
     PrintCameras(file, "stored  ");
-    return 0;
+    return kExitDone;
 }
 
 int Camera(const Arguments &arguments) {
@@ -100,52 +100,52 @@ int Camera(const Arguments &arguments) {
                                               {"--standard", true},
                                               {"--square", false},
                                               {"--config", true}});
-    if (!options) return 2;
+    if (!options) return kExitBadRequest;
     const auto &words = options->Words();
     const std::string action = words.empty() ? "" : words[0];
     const bool named = action == "add" || action == "find" || action == "delete";
     if (!(named && words.size() == 2) && !(action == "list" && words.size() == 1)) {
         std::fprintf(stderr, "kvcapture: camera takes add NAME, find NAME, delete NAME or list\n");
-        return 2;
+        return kExitBadRequest;
     }
     ConfigFile file(options->ValueOr("--file", ""));
-    if (!file.IsOpen()) return 1;
+    if (!file.IsOpen()) return kExitFailed;
     if (action == "list") {
         PrintCameras(file, "");
-        return 0;
+        return kExitDone;
     }
     return CameraAction(action, words[1], *options, file);
 }
 
 int Setting(const Arguments &arguments) {
     auto options = Options::Parse(arguments, {{"--file", true}, {"--default", true}});
-    if (!options) return 2;
+    if (!options) return kExitBadRequest;
     const auto &words = options->Words();
     const bool get = words.size() == 2 && words[0] == "get";
     const bool set = words.size() == 3 && words[0] == "set";
     if (!get && !set) {
         std::fprintf(stderr, "kvcapture: setting takes get NAME or set NAME VALUE\n");
-        return 2;
+        return kExitBadRequest;
     }
     ConfigFile file(options->ValueOr("--file", ""));
-    if (!file.IsOpen()) return 1;
+    if (!file.IsOpen()) return kExitFailed;
     const std::string &name = words[1];
     if (set) {
         if (kvSetConfigValueA(file.Handle(), name.c_str(), words[2].c_str()) != 0) {
             std::fprintf(stderr, "kvcapture: cannot set '%s' (an XML element name; name and value at most 511 bytes)\n",
                          name.c_str());
-            return 1;
+            return kExitFailed;
         }
-        return 0;
+        return kExitDone;
     }
     char value[1024];
     const std::string fallback = options->ValueOr("--default", "");
     if (kvGetConfigValueA(file.Handle(), name.c_str(), value, sizeof value, fallback.c_str()) != 0) {
         std::fprintf(stderr, "kvcapture: cannot read '%s'\n", name.c_str());
-        return 1;
+        return kExitFailed;
     }
     std::printf("%s\n", value);
-    return 0;
+    return kExitDone;
 }
 
 }  // namespace kvcapture

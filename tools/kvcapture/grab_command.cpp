@@ -4,7 +4,7 @@
 #include "frame_files.h"
 #include "formats.h"
 
-#include "image_writers.h"
+#include "imaging/image_writers.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -64,13 +64,13 @@ private:
 
 int Grab(const Arguments &arguments) {
     auto options = Options::Parse(arguments, CaptureOptions({{"--output", true}, {"--gray", false}}));
-    if (!options) return 2;
+    if (!options) return kExitBadRequest;
     auto board = ReadBoardChoice(*options);
     long long frames = 1;
-    if (!board || !options->ReadNumber("--frames", 1, 1000000, frames)) return 2;
+    if (!board || !options->ReadNumber("--frames", 1, 1000000, frames)) return kExitBadRequest;
     if (!options->Has("--output")) {
         std::fprintf(stderr, "kvcapture: --output is required\n");
-        return 2;
+        return kExitBadRequest;
     }
     const std::string &pattern = options->Value("--output");
     bool gray = options->Has("--gray");
@@ -78,21 +78,21 @@ int Grab(const Arguments &arguments) {
     if (!imageFormat) {
         std::fprintf(stderr, "kvcapture: cannot tell the image format from '%s' (%s)\n", pattern.c_str(),
                      gray ? "--gray writes .bmp" : ".bmp, .jpg or .tif");
-        return 2;
+        return kExitBadRequest;
     }
     if (frames > 1 && !HasFrameNumber(pattern)) {
         std::fprintf(stderr, "kvcapture: more than one frame needs %%d in the output path\n");
-        return 2;
+        return kExitBadRequest;
     }
     auto variant = BoardVariant(*board);
-    if (!variant) return 1;
+    if (!variant) return kExitFailed;
     auto input = ReadInputChoice(*options, *board, *variant);
-    if (!input) return 2;
+    if (!input) return kExitBadRequest;
 
     CaptureRequest request{*board, *input, gray ? KV_FORMAT_MONO8 : KV_FORMAT_RGB24};
     long long width = input->width > 0 ? input->width : 640, height = input->height > 0 ? input->height : 480;
     if (!options->ReadNumber("--width", 16, 8192, width) || !options->ReadNumber("--height", 16, 8192, height))
-        return 2;
+        return kExitBadRequest;
     request.width = int(width);
     request.height = int(height);
     const PixelLayout layout = *LayoutForFormatCode(request.formatCode);
@@ -101,16 +101,16 @@ int Grab(const Arguments &arguments) {
     request.callback = FrameHandOff::OnFrame;
     request.context = &handOff;
     Capture capture(request);
-    if (!capture.IsReady()) return 1;
+    if (!capture.IsReady()) return kExitFailed;
     handOff.Attach(capture.Memory().Pixels());
-    if (!capture.Start()) return 1;
+    if (!capture.Start()) return kExitFailed;
 
     for (int frame = 0; frame < frames; ++frame) {
         const std::vector<uint8_t> *pixels = handOff.Wait();
         if (!pixels) {
             std::fprintf(stderr, "kvcapture: no frame from the board within %lld s\n",
                          static_cast<long long>(kFrameWait.count()));
-            return 1;
+            return kExitFailed;
         }
         const std::string path = FramePath(pattern, frame);
         FrameView view{pixels->data(), request.width, request.height,
@@ -118,11 +118,11 @@ int Grab(const Arguments &arguments) {
         std::string error;
         if (!SaveImage(view, path, *imageFormat, &error)) {
             std::fprintf(stderr, "kvcapture: %s\n", error.c_str());  // names the file and the reason
-            return 1;
+            return kExitFailed;
         }
         std::printf("%s\n", path.c_str());
     }
-    return 0;
+    return kExitDone;
 }
 
 }  // namespace kvcapture

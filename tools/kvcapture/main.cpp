@@ -17,11 +17,11 @@ void PrintHelp(FILE *out) {
 int main(int argc, char **argv) {
     if (argc < 2) {
         PrintHelp(stderr);
-        return 2;
+        return kvcapture::kExitBadRequest;
     }
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         PrintHelp(stdout);
-        return 0;
+        return kvcapture::kExitDone;
     }
     for (const auto &command : kvcapture::Commands()) {
         if (std::strcmp(argv[1], command.name) != 0) continue;
@@ -29,12 +29,12 @@ int main(int argc, char **argv) {
         for (const auto &argument : arguments) {
             if (argument == "--help" || argument == "-h") {
                 std::printf("%s\n\nusage: %s\n", command.summary, command.usage.c_str());
-                return 0;
+                return kvcapture::kExitDone;
             }
         }
         return command.run(arguments);
     }
     std::fprintf(stderr, "kvcapture: unknown command '%s'\n", argv[1]);
     PrintHelp(stderr);
-    return 2;
+    return kvcapture::kExitBadRequest;
 }

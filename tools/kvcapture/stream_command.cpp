@@ -102,42 +102,42 @@ bool Follow(FrameCounter &counter) {
 
 int Stream(const Arguments &arguments) {
     auto options = Options::Parse(arguments, CaptureOptions({{"--format", true}, {"--memory", true}}));
-    if (!options) return 2;
+    if (!options) return kExitBadRequest;
     auto board = ReadBoardChoice(*options);
     long long frames = 100, width = 640, height = 480;
     if (!board || !options->ReadNumber("--frames", 1, 100000000, frames) ||
         !options->ReadNumber("--width", 16, 8192, width) || !options->ReadNumber("--height", 16, 8192, height))
-        return 2;
+        return kExitBadRequest;
     auto format = ParseFormatCode(options->ValueOr("--format", "0x208"));
     if (!format) {
         std::fprintf(stderr, "kvcapture: unknown format code '%s' (e.g. 0x208, 0x18, 0x20)\n",
                      options->Value("--format").c_str());
-        return 2;
+        return kExitBadRequest;
     }
     const std::string memory = options->ValueOr("--memory", "user");
     if (memory != "user" && memory != "device") {
         std::fprintf(stderr, "kvcapture: --memory is user or device, not '%s'\n", memory.c_str());
-        return 2;
+        return kExitBadRequest;
     }
     auto variant = BoardVariant(*board);
-    if (!variant) return 1;
+    if (!variant) return kExitFailed;
     auto input = ReadInputChoice(*options, *board, *variant);
-    if (!input) return 2;
+    if (!input) return kExitBadRequest;
 
     FrameCounter counter{uint32_t(frames)};
     CaptureRequest request{*board, *input, *format, int(width), int(height),
                            memory == "device" ? MemoryKind::Device : MemoryKind::User, FrameCounter::OnFrame, &counter};
     Capture capture(request);
-    if (!capture.IsReady()) return 1;
+    if (!capture.IsReady()) return kExitFailed;
     const double cpuAtStart = CpuSeconds();
-    if (!capture.Start()) return 1;
+    if (!capture.Start()) return kExitFailed;
     bool complete = Follow(counter);
     const double cpu = CpuSeconds() - cpuAtStart;
     capture.Stop();
-    if (!complete) return 1;
+    if (!complete) return kExitFailed;
     std::printf("frames=%u drops=%u fps=%.1f cpu_us_per_frame=%.2f\n", counter.Frames(), counter.Drops(),
                 counter.Rate(), cpu * 1e6 / counter.Frames());
-    return 0;
+    return kExitDone;
 }
 
 }  // namespace kvcapture
