@@ -4,7 +4,7 @@
 #include "stream_text.h"
 #include "unique_fd.h"
 
-#include <platform/runtime_dir.h>
+#include <korvo_base/runtime_dir.h>
 
 #include <korvo_wire/endpoint.h>
 
@@ -56,10 +56,10 @@ int RunControlClient(std::span<const std::string_view> arguments) {
     for (std::string_view argument : arguments) line += (line.empty() ? "" : " ") + std::string(argument);
     line += '\n';
 
-    std::string path = platform::EndpointPath(wire::kControlEndpoint);
+    std::string path = base::EndpointPath(wire::kControlEndpoint);
     UniqueFd socket = ConnectToControl(path);
     if (!socket) {
-        std::cerr << "korvo-emulator: no emulator is running on " << platform::RuntimeDirectory() << " ("
+        std::cerr << "korvo-emulator: no emulator is running on " << base::RuntimeDirectory() << " ("
                   << std::strerror(errno) << ")\n";
         return 1;
     }

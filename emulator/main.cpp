@@ -10,7 +10,7 @@
 #include "server.h"
 #include "system_error.h"
 
-#include <platform/runtime_dir.h>
+#include <korvo_base/runtime_dir.h>
 
 #include <korvo_wire/endpoint.h>
 
@@ -42,7 +42,7 @@ UniqueFd StopSignals() {
 }
 
 int Emulate(const Options &options) {
-    std::string directory = PrepareRuntimeDirectory(platform::RuntimeDirectory());
+    std::string directory = PrepareRuntimeDirectory(base::RuntimeDirectory());
     InstanceLock lock(directory);
     std::optional<Daemon> daemon;
     if (options.daemon) daemon = Daemon::Detach(kReadyLine);

@@ -2,7 +2,7 @@
 
 #include "driver_install_library.h"
 #include "exit_codes.h"
-#include "utf16.h"
+#include <korvo_base/text.h>
 #include "win32_error.h"
 
 namespace korvo::installer {
@@ -16,7 +16,7 @@ uint32_t run_package_operation(PackageOperation operation,
     if (!library)
         return kExitNoLibrary;
     // The library takes UTF-16 paths; a command line that is no UTF-8 has none to give.
-    const auto path = utf8_to_utf16(*inf_path);
+    const auto path = korvo::base::Utf8ToUtf16(*inf_path);
     if (!path)
         return win32::kNoUnicodeTranslation;
 

@@ -3,7 +3,7 @@
 #include "difxapi.h"
 #include "driver_package.h"
 #include "driver_store.h"
-#include "utf16.h"
+#include <korvo_base/text.h>
 #include "win32_error.h"
 
 #include <new>
@@ -36,7 +36,7 @@ uint32_t run(const char16_t *inf_path, int32_t *need_reboot,
     if (!inf_path)
         return win32::kInvalidParameter;
     return guarded([&] {
-        const auto path = utf16_to_utf8(inf_path);
+        const auto path = korvo::base::Utf16ToUtf8(inf_path);
         return path ? operation(*path, flags) : win32::kNoUnicodeTranslation;
     });
 }

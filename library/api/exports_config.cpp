@@ -4,7 +4,7 @@
 #include "config/korvo_config.h"
 #include "core/export_guard.h"
 #include "core/handle_manager.h"
-#include "platform/text.h"
+#include <korvo_base/text.h>
 
 #include <cstring>
 
@@ -19,14 +19,14 @@ constexpr size_t kTextCharacters = 256;
 // buffer of `characters` (terminator included).
 std::optional<std::u16string> Widen(const char *text, size_t characters) {
     if (!text) return std::nullopt;
-    auto wide = platform::Utf8ToUtf16(text);
+    auto wide = base::Utf8ToUtf16(text);
     if (!wide || wide->size() >= characters) return std::nullopt;
     return wide;
 }
 
 // A W export's wide result as UTF-8 into the caller's `size` bytes.
 bool Narrow(const char16_t *wide, char *out, int size) {
-    auto narrow = platform::Utf16ToUtf8(wide);
+    auto narrow = base::Utf16ToUtf8(wide);
     if (!narrow || size <= 0 || narrow->size() + 1 > size_t(size)) return false;
     std::memcpy(out, narrow->c_str(), narrow->size() + 1);
     return true;
@@ -75,7 +75,7 @@ KORVO_API KvHandle kvOpenConfigA(const char *path) {
 KORVO_API KvHandle kvCreateConfigW(const char16_t *path) {
     return Guarded<KvHandle>(0, [&]() -> KvHandle {
         if (!path) return 0;
-        auto file = platform::Utf16ToUtf8(path);
+        auto file = base::Utf16ToUtf8(path);
         if (!file) return 0;
         auto config = ComPtr<CKorvoConfig>::Share(new CKorvoConfig);
         config->CreateFile(*file);

@@ -2,7 +2,7 @@
 #include "board/debug_interfaces.h"
 #include "core/export_guard.h"
 #include "core/handle_manager.h"
-#include "platform/text.h"
+#include <korvo_base/text.h>
 
 #include <string_view>
 
@@ -26,7 +26,7 @@ KORVO_API int kvWriteDeviceDebugFileW(KvHandle device, const char16_t *path) {
 KORVO_API int kvWriteDeviceDebugFileA(KvHandle device, const char *path) {
     return Guarded(-1, [&] {
         if (!path) return -1;
-        auto wide = platform::Utf8ToUtf16(std::string_view(path));
+        auto wide = base::Utf8ToUtf16(std::string_view(path));
         if (!wide || wide->size() + 1 > kMaxPathCharacters) return -1;
         return kvWriteDeviceDebugFileW(device, wide->c_str());
     });

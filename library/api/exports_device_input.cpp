@@ -4,7 +4,7 @@
 #include "core/export_guard.h"
 #include "core/handle_manager.h"
 #include "api/source_table.h"
-#include "core/guid_text.h"
+#include <korvo_base/guid_text.h>
 
 using namespace korvo;
 
@@ -31,7 +31,7 @@ extern "C" {
 KORVO_API KvHandle kvSetDeviceInput(KvHandle device, const GUID *config, int source, int input) {
     return Guarded<KvHandle>(0, [&]() -> KvHandle {
         if (!config) return 0;
-        DebugPrint("kvSetDeviceInput %08x %s %d %d\n", device, GuidText(*config).c_str(), source, input);
+        DebugPrint("kvSetDeviceInput %08x %s %d %d\n", device, base::GuidText(*config).c_str(), source, input);
         auto board = InterfaceFromHandle<IBaseDevice6>(device, IID_IBaseDevice6);
         if (!board) {
             DebugPrint("kvSetDeviceInput -- Invalid device handle\n");

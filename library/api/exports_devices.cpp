@@ -5,7 +5,7 @@
 #include "api/device_types.h"
 #include "core/export_guard.h"
 #include "core/handle_manager.h"
-#include "platform/text.h"
+#include <korvo_base/text.h>
 
 #include <algorithm>
 #include <cstring>
@@ -154,7 +154,7 @@ KORVO_API int kvQueryHardwareInfo(const GUID *type, int boardIndex, KvHardwareIn
         HardwareRecord record{};
         HRESULT hr = E_FAIL;
         if (auto device = InterfaceFromHandle<IBaseDevice5>(handle, IID_IBaseDevice5)) {
-            // Only the driver channel opens; the DSP is not touched.
+            // Only the kernel channel opens; the DSP is not touched.
             if (Succeeded(device->OpenKernelInterface(boardIndex))) {
                 hr = device->GetHardwareInfo(&record);
                 device->CloseKernelInterface();
@@ -205,7 +205,7 @@ KORVO_API int kvGetInputAdjustment(KvHandle device, int input, const GUID *adjus
 KORVO_API int kvRegisterDeviceHandlerW(const char16_t *modulePath) {
     return Guarded(-1, [&] {
         if (!modulePath) return -1;
-        auto path = platform::Utf16ToUtf8(modulePath);
+        auto path = base::Utf16ToUtf8(modulePath);
         if (!path) return -1;
         return Failed(DeviceHandlers().Register(*path)) ? -1 : 0;
     });
@@ -216,7 +216,7 @@ KORVO_API int kvRegisterDeviceHandlerA(const char *modulePath) {
         if (!modulePath) return -1;
         std::string_view path(modulePath);
         if (path.size() > kMaxPathCharacters) return -1;
-        auto wide = platform::Utf8ToUtf16(path);
+        auto wide = base::Utf8ToUtf16(path);
         if (!wide) return -1;
         return kvRegisterDeviceHandlerW(wide->c_str());
     });

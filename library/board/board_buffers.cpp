@@ -1,5 +1,5 @@
 // The board's buffer operations: the buffer objects live on this board, so they carry its
-// instance identifier and use its command channel and driver channel.
+// instance identifier and use its command channel and kernel channel.
 #include "board/dm642.h"
 #include "board/dm642_buffers.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/debug_print.h"
 #include "platform/clock.h"
-#include "platform/text.h"
-#include "platform/unique_fd.h"
+#include <korvo_base/text.h>
+#include <korvo_base/unique_fd.h>
 
 #include <korvo_wire/mailbox.h>
 
@@ -105,7 +105,7 @@ std::optional<std::string> DumpPathWithSuffix(std::u16string_view path, std::u16
     if (path.size() + suffix.size() + 1 > kMaxPathCharacters) return std::nullopt;
     std::u16string full(path);
     full += suffix;
-    return platform::Utf16ToUtf8(full);
+    return base::Utf16ToUtf8(full);
 }
 
 HRESULT WriteTraceDump(TraceSource &board, const std::string &path, int32_t modelCode, uint32_t boardVariant) {
@@ -117,7 +117,7 @@ HRESULT WriteTraceDump(TraceSource &board, const std::string &path, int32_t mode
     wire::TraceControl control;
     if (HRESULT hr = board.ReadMemory(*address, &control, sizeof control); Failed(hr)) return hr;
 
-    platform::UniqueFd file(::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644));
+    base::UniqueFd file(::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644));
     if (!file) return E_FAIL;
     // A broken structure must not make the host take gigabytes for a copy of it.
     if (control.bufferSize > kMaxRingBytes) return E_OUTOFMEMORY;

@@ -254,7 +254,7 @@ HRESULT CDM642::ReadWord(uint32_t index, uint16_t *value) {
 
 HRESULT CDM642::WriteWord(uint32_t index, uint16_t value) { return WriteEepromUpperWord(channel_.get(), index, value); }
 
-// --- Driver channel -----------------------------------------------------------------------
+// --- Kernel channel -----------------------------------------------------------------------
 
 HRESULT CDM642::OpenKernelInterface(int32_t boardIndex) {
     if (channel_) return S_OK;

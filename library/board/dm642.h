@@ -1,5 +1,5 @@
 // CDM642: what the four board models share. One object stands for one board in one
-// process: it owns the board's driver channel, brings the DSP up (or joins it when another
+// process: it owns the board's kernel channel, brings the DSP up (or joins it when another
 // process already runs it), talks to the DSP program and runs the service thread.
 #pragma once
 

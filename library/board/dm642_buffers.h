@@ -94,7 +94,7 @@ private:
 };
 
 // The three board operations that make these objects, for the board to forward to.
-// `channel` is the board's driver channel; `ownerInstance` its instance identifier.
+// `channel` is the board's kernel channel; `ownerInstance` its instance identifier.
 HRESULT AllocFlatBufferOn(IDM642Debug4 &board, const GUID &ownerInstance, uint32_t physical, uint32_t length,
                           IUnknown **buffer);
 HRESULT AllocPageTableOn(IDM642Debug4 &board, const GUID &ownerInstance, uint32_t size, IPageTable **table);

@@ -11,7 +11,7 @@
 #include "core/debug_print.h"
 #include "platform/resources.h"
 #include "platform/shell_folders.h"
-#include "platform/text.h"
+#include <korvo_base/text.h>
 
 #include <korvo_wire/dsp_space.h>
 #include <korvo_wire/firmware.h>
@@ -55,39 +55,41 @@ HRESULT CDM642::ConfigureMemoryInterface(uint32_t index) {
     if (index >= 4) return -1;
     const int32_t model = GetModelCode();
     const uint32_t variant = boardVariant_;
-    uint32_t ce0 = 0x22A2CA02, ce2 = 0x73A28E01;
-    bool writeCe2 = true;
+    uint32_t ce2Space = 0x22A2CA02, ce3Space = 0x73A28E01;
+    bool writeCe3 = true;
     if (model == 4 && variant == 3) {
-        ce0 = 0x21A28622;
-        ce2 = 0x11318F23;
+        ce2Space = 0x21A28622;
+        ce3Space = 0x11318F23;
     } else if (model == 1 && variant == 4) {
-        ce0 = 0x21A28622;
-        writeCe2 = false;
+        ce2Space = 0x21A28622;
+        writeCe3 = false;
     } else if (model == 1 && variant == 2) {
-        ce0 = 0x73A0CA03;
-        ce2 = 0x21A28622;
+        ce2Space = 0x73A0CA03;
+        ce3Space = 0x21A28622;
     }
     struct Write {
         uint32_t address, value;
         bool wanted;
     };
+    // Written in this order; the CE2 and CE3 space values are the model's and variant's (above).
+    using namespace wire::reg;
     const Write writes[] = {
-        {0x01800000, 0x00000020, true},
-        {0x01800008, index == 3 ? 0xFFFFFF33u : 0xFFFFFFD3u, true},
-        {0x01800004, 0x73A28E01, true},
-        {0x01800010, ce0, true},
-        {0x01800014, ce2, writeCe2},
-        {0x0180001C, 0x00000400, true},
-        {0x01800020, 0x001FAF4D, true},
-        {0x01800048, 2, true},
-        {0x01800044, 2, true},
-        {0x01800050, 2, true},
-        {0x01800054, 0x73, true},
-        {0x01800018, index == 0 ? 0x57115000u : 0x53229000u, true},
+        {kEmifGlobalControl, 0x00000020, true},
+        {kEmifCe0Control, index == 3 ? 0xFFFFFF33u : 0xFFFFFFD3u, true},
+        {kEmifCe1Control, 0x73A28E01, true},
+        {kEmifCe2Control, ce2Space, true},
+        {kEmifCe3Control, ce3Space, writeCe3},
+        {kEmifSdramTiming, 0x00000400, true},
+        {kEmifSdramExtension, 0x001FAF4D, true},
+        {kEmifCe0Secondary, 2, true},
+        {kEmifCe1Secondary, 2, true},
+        {kEmifCe2Secondary, 2, true},
+        {kEmifCe3Secondary, 0x73, true},
+        {kEmifSdramControl, index == 0 ? 0x57115000u : 0x53229000u, true},
     };
     for (const Write &w : writes)
         if (w.wanted && Failed(WriteRegister(w.address, w.value))) return -1;
-    WriteRegister(0x01C30000, 0x14);  // its result does not matter
+    WriteRegister(kPciTransferRequestControl, 0x14);  // its result does not matter
     return 0;
 }
 
@@ -192,7 +194,7 @@ void CDM642::ShutDownLastUser() {
     }
     Capture(0);
     SendCommandResult(wire::CMD_SHUTDOWN, nullptr, 0, kShutdownTimeoutMs, 0, nullptr);
-    if (auto path = platform::Utf8ToUtf16(platform::UserProfileDirectory() + "/kvfile.dump"))
+    if (auto path = base::Utf8ToUtf16(platform::UserProfileDirectory() + "/kvfile.dump"))
         WriteDebugFile(path->c_str());
     HoldDsp();
 }

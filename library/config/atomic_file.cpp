@@ -1,6 +1,6 @@
 #include "config/atomic_file.h"
 
-#include "platform/unique_fd.h"
+#include <korvo_base/unique_fd.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,7 +32,7 @@ std::string DirectoryOf(const std::string &path) {
 
 bool ReplaceFile(const std::string &path, std::string_view content) {
     std::string temporary = path + ".XXXXXX";
-    platform::UniqueFd file(mkostemp(temporary.data(), O_CLOEXEC));
+    base::UniqueFd file(mkostemp(temporary.data(), O_CLOEXEC));
     if (!file) return false;
     bool complete = fchmod(file.get(), 0644) == 0 && WriteAll(file.get(), content) && fsync(file.get()) == 0;
     complete = close(file.release()) == 0 && complete;
@@ -41,13 +41,13 @@ bool ReplaceFile(const std::string &path, std::string_view content) {
         return false;
     }
     // The rename itself lasts only once the directory is on the disk too.
-    platform::UniqueFd directory(open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    base::UniqueFd directory(open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory) fsync(directory.get());
     return true;
 }
 
 bool ReadWholeFile(const std::string &path, std::string &content) {
-    platform::UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    base::UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file) return false;
     content.clear();
     char buffer[65536];

@@ -1,6 +1,6 @@
 #include "config/camera_config.h"
 
-#include "platform/text.h"
+#include <korvo_base/text.h>
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ uint32_t CCameraConfig::Release() {
 
 HRESULT CCameraConfig::GetCameraInfo(char16_t *name, uint32_t *size, GUID *sourceConfig) {
     if (!name || !sourceConfig || !size) return E_POINTER;
-    auto wide = platform::Utf8ToUtf16(name_);
+    auto wide = base::Utf8ToUtf16(name_);
     if (!wide) return E_FAIL;
     if (wide->size() + 1 > *size) {
         *size = 0;

@@ -1,6 +1,6 @@
 #include "config/camera_element.h"
 
-#include "core/guid_text.h"
+#include <korvo_base/guid_text.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,7 +90,7 @@ void WriteCameraElement(XmlNode &element, const KvVideoConfig &video, const Pipe
     for (const Leaf &leaf : kLeaves) element.SetChild(leaf.written, FormatValue(leaf.format, leaf.get(video)));
     for (unsigned slot = 0; slot < pipes.size(); ++slot) {
         bool empty = pipes[slot].Length() == 0;
-        element.SetChild(SlotName("pipeGUID", slot), empty ? std::string() : GuidText(pipes[slot].pipe));
+        element.SetChild(SlotName("pipeGUID", slot), empty ? std::string() : base::GuidText(pipes[slot].pipe));
         element.SetChild(SlotName("pipeParams", slot), empty ? std::string() : BlockText(pipes[slot]));
     }
 }
@@ -106,7 +106,7 @@ std::vector<PipeSlot> ReadCameraPipes(const XmlNode &element) {
     std::vector<PipeSlot> pipes;
     for (unsigned slot = 0; slot < SourceConfigStore::kPipeSlots; ++slot) {
         const XmlNode *guid = element.FindChild(SlotName("pipeGUID", slot));
-        auto id = guid ? ParseGuid(guid->text) : std::nullopt;
+        auto id = guid ? base::ParseGuid(guid->text) : std::nullopt;
         const XmlNode *params = element.FindChild(SlotName("pipeParams", slot));
         if (!id || !params) break;
         PipeSlot pipe;

@@ -2,7 +2,7 @@
 
 #include "config/camera_element.h"
 #include "config/xml_validation.h"
-#include "platform/text.h"
+#include <korvo_base/text.h>
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@ constexpr size_t kMaxTextBytes = 511;
 
 std::optional<std::string> Narrow(const char16_t *text) {
     if (!text) return std::nullopt;
-    auto narrow = platform::Utf16ToUtf8(text);
+    auto narrow = base::Utf16ToUtf8(text);
     if (!narrow || narrow->size() > kMaxTextBytes) return std::nullopt;
     return narrow;
 }
@@ -31,7 +31,7 @@ std::string DisplayName(std::string name) {
 }
 
 HRESULT CopyOut(std::string_view text, char16_t *buffer, uint32_t size) {
-    auto wide = platform::Utf8ToUtf16(text);
+    auto wide = base::Utf8ToUtf16(text);
     if (!wide || wide->size() + 1 > size) return E_FAIL;
     std::copy(wide->begin(), wide->end(), buffer);
     buffer[wide->size()] = 0;
@@ -64,7 +64,7 @@ uint32_t CKorvoConfig::Release() {
 HRESULT CKorvoConfig::OpenFile(const char16_t *path) {
     std::string file;
     if (path) {
-        auto narrow = platform::Utf16ToUtf8(path);
+        auto narrow = base::Utf16ToUtf8(path);
         if (!narrow) return E_FAIL;
         file = *narrow;
     } else {
@@ -91,7 +91,7 @@ void CKorvoConfig::ReadCameraConfigs() {
 HRESULT CKorvoConfig::SaveFile(const char16_t *path) {
     std::optional<std::string> file;
     if (path) {
-        file = platform::Utf16ToUtf8(path);
+        file = base::Utf16ToUtf8(path);
         if (!file) return E_FAIL;
     }
     return document_.Save(file) ? S_OK : E_FAIL;

@@ -1,7 +1,7 @@
 #include "core/debug_print.h"
 
 #include "platform/debug_output.h"
-#include "platform/text.h"
+#include <korvo_base/text.h>
 
 #include <atomic>
 #include <cstdarg>
@@ -24,7 +24,7 @@ void DebugPrint(const char *format, ...) {
     va_start(args, format);
     vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    std::u16string message = platform::Utf8ToUtf16(buffer).value_or(u"");
+    std::u16string message = base::Utf8ToUtf16(buffer).value_or(u"");
     if (message.size() >= kMessageCharacters) message.resize(kMessageCharacters - 1);
     platform::OutputDebugString(message);
 }

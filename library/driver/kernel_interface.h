@@ -1,4 +1,4 @@
-// The driver channel: every access of the library to a board goes through one object
+// The kernel channel: every access of the library to a board goes through one object
 // implementing IKernelInterface2.
 #pragma once
 

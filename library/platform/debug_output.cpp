@@ -1,7 +1,7 @@
 #include "platform/debug_output.h"
 
-#include "platform/text.h"
-#include "platform/unique_fd.h"
+#include <korvo_base/text.h>
+#include <korvo_base/unique_fd.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 namespace korvo::platform {
 
 void OutputDebugString(std::u16string_view message) {
-    std::string text = Utf16ToUtf8Replacing(message);
-    UniqueFd file;
+    std::string text = base::Utf16ToUtf8Replacing(message);
+    base::UniqueFd file;
     if (const char *path = std::getenv("KORVO_DEBUG_FILE"); path && *path)
         file.reset(open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
     // One write per message, so that messages of several threads and processes never mix.

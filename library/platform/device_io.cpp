@@ -1,6 +1,6 @@
 #include "platform/device_io.h"
 
-#include "platform/runtime_dir.h"
+#include <korvo_base/runtime_dir.h>
 
 #include <korvo_wire/dsp_space.h>
 #include <korvo_wire/endpoint.h>
@@ -100,7 +100,7 @@ void CloseAll(const std::vector<int> &descriptors) {
 
 std::optional<std::string> BoardDeviceInterface(uint32_t index) {
     const std::string prefix = wire::kBoardEndpointPrefix;
-    DIR *dir = opendir(RuntimeDirectory().c_str());
+    DIR *dir = opendir(base::RuntimeDirectory().c_str());
     if (!dir) return std::nullopt;
     std::vector<unsigned long> numbers;
     while (dirent *entry = readdir(dir)) {
@@ -121,7 +121,7 @@ std::unique_ptr<DeviceFile> DeviceFile::Open(const std::string &endpoint, uint32
         if (error) *error = code;
         return nullptr;
     };
-    std::string path = EndpointPath(endpoint);
+    std::string path = base::EndpointPath(endpoint);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return fail(wire::kErrorFileNotFound);

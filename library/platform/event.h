@@ -2,7 +2,7 @@
 // descriptor (the driver side) can signal them by writing an 8-byte count.
 #pragma once
 
-#include "platform/unique_fd.h"
+#include <korvo_base/unique_fd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +49,7 @@ private:
     // event only the waiter whose read takes the count gets it.
     bool Claim();
 
-    UniqueFd fd_;
+    base::UniqueFd fd_;
     Mode mode_;
 };
 

@@ -1,6 +1,6 @@
 #include "platform/registry.h"
 
-#include "platform/text.h"
+#include <korvo_base/text.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -91,7 +91,7 @@ std::string ReadFileText() {
         for (size_t i = 2; i + 1 < bytes.size(); i += 2)
             wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                                  static_cast<unsigned char>(bytes[i + 1]) << 8));
-        return Utf16ToUtf8(wide).value_or(std::string());
+        return base::Utf16ToUtf8(wide).value_or(std::string());
     }
     return bytes;
 }

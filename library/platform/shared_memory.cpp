@@ -1,6 +1,6 @@
 #include "platform/shared_memory.h"
 
-#include "platform/runtime_dir.h"
+#include <korvo_base/runtime_dir.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -20,9 +20,9 @@ bool IsPlain(unsigned char c) {
 }
 
 // Creates the object with exactly mode 0660 whatever the umask, or opens the existing one.
-UniqueFd CreateOrOpen(const std::string &objectName) {
+base::UniqueFd CreateOrOpen(const std::string &objectName) {
     for (;;) {
-        UniqueFd fd(shm_open(objectName.c_str(), O_RDWR | O_CREAT | O_EXCL, kMode));
+        base::UniqueFd fd(shm_open(objectName.c_str(), O_RDWR | O_CREAT | O_EXCL, kMode));
         if (fd) {
             if (fchmod(fd.get(), kMode) != 0) return {};
             return fd;
@@ -57,7 +57,7 @@ bool HasAtLeast(int fd, size_t size) {
 
 std::string SharedMemoryMachinePrefix() {
     uint32_t hash = 2166136261u;  // FNV-1a of the runtime directory
-    for (unsigned char c : RuntimeDirectory()) hash = (hash ^ c) * 16777619u;
+    for (unsigned char c : base::RuntimeDirectory()) hash = (hash ^ c) * 16777619u;
     char prefix[32];
     snprintf(prefix, sizeof prefix, "/korvo-%08x-", hash);
     return prefix;
@@ -81,7 +81,7 @@ std::string SharedMemoryName(std::string_view kind, std::string_view name) {
 
 std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string &objectName, size_t size,
                                                  const std::function<bool(void *)> &startFresh) {
-    UniqueFd fd = CreateOrOpen(objectName);
+    base::UniqueFd fd = CreateOrOpen(objectName);
     if (!fd) return nullptr;
 
     bool fresh = Lock(fd.get(), F_WRLCK, false);

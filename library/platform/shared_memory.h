@@ -9,7 +9,7 @@
 // lock, so nobody ever sees an object half started.
 #pragma once
 
-#include "platform/unique_fd.h"
+#include <korvo_base/unique_fd.h>
 
 #include <cstddef>
 #include <functional>
@@ -45,9 +45,9 @@ public:
     size_t size() const { return size_; }
 
 private:
-    SharedMemory(UniqueFd fd, void *data, size_t size) : fd_(std::move(fd)), data_(data), size_(size) {}
+    SharedMemory(base::UniqueFd fd, void *data, size_t size) : fd_(std::move(fd)), data_(data), size_(size) {}
 
-    UniqueFd fd_;  // carries the holder's lock: closed only after the view is gone
+    base::UniqueFd fd_;  // carries the holder's lock: closed only after the view is gone
     void *data_;
     size_t size_;
 };

@@ -3,7 +3,7 @@
 // by call, the results listed in $KV_RECORDING_RESULTS ("259,0"; 0 once the list is used up).
 
 #include "difxapi.h"
-#include "utf16.h"
+#include <korvo_base/text.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +27,7 @@ uint32_t next_result()
 uint32_t record(const char *operation, const char16_t *inf_path, uint32_t flags,
                 const void *installer_info)
 {
-    const auto path = korvo::utf16_to_utf8(inf_path);
+    const auto path = korvo::base::Utf16ToUtf8(inf_path);
     if (std::FILE *log = std::fopen(std::getenv("KV_RECORDING_LOG"), "a")) {
         std::fprintf(log, "%s 0x%x %s %s\n", operation, flags, installer_info ? "info" : "null",
                      path ? path->c_str() : "<not UTF-16>");

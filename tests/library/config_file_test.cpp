@@ -2,7 +2,7 @@
 // settings stored in a real file and read back, names the file cannot hold, files the reader
 // must survive, a write that fails, and the A/W conversions.
 #include "core/com.h"
-#include "core/guid_text.h"
+#include <korvo_base/guid_text.h>
 
 #include <korvo/korvo.h>
 
@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using korvo::GuidLiteral;
+using korvo::base::GuidLiteral;
 
 class ConfigFileTest : public ::testing::Test {
 protected:
@@ -53,7 +53,7 @@ struct Listed {
     bool operator==(const Listed &other) const { return name == other.name && other.id == id; }
 };
 
-std::ostream &operator<<(std::ostream &out, const Listed &l) { return out << l.name << " " << korvo::GuidText(l.id); }
+std::ostream &operator<<(std::ostream &out, const Listed &l) { return out << l.name << " " << korvo::base::GuidText(l.id); }
 
 std::vector<Listed> ListCameras(KvHandle config) {
     std::vector<Listed> listed;

@@ -1,4 +1,4 @@
-// The driver channel classes against the emulated driver, both generations.
+// The kernel channel classes against the emulated driver, both generations.
 #include "board/eeprom.h"
 #include "driver/drv32.h"
 #include "driver/drv64.h"

@@ -5,7 +5,7 @@
 #include "core/handle_manager.h"
 #include "api/source_table.h"
 #include "sources/builtin_source_configs.h"
-#include "core/guid_text.h"
+#include <korvo_base/guid_text.h>
 #include "sources/source_config_store.h"
 
 #include <korvo/korvo.h>
@@ -21,11 +21,11 @@ namespace {
 
 using namespace korvo;
 
-constexpr GUID kUnknown = GuidLiteral("{01234567-89AB-CDEF-0123-456789ABCDEF}");
+constexpr GUID kUnknown = base::GuidLiteral("{01234567-89AB-CDEF-0123-456789ABCDEF}");
 
 KvVideoConfig Stored(const GUID &id) {
     auto video = SourceConfigs().Find(id);
-    EXPECT_TRUE(video) << GuidText(id);
+    EXPECT_TRUE(video) << base::GuidText(id);
     return video.value_or(KvVideoConfig{});
 }
 
@@ -61,7 +61,7 @@ TEST(BuiltinSourceConfigs, HoldTheListedValues) {
     };
     for (const BuiltinCase &c : cases) {
         SCOPED_TRACE(c.id);
-        KvVideoConfig v = Stored(*ParseGuid(c.id));
+        KvVideoConfig v = Stored(*base::ParseGuid(c.id));
         EXPECT_EQ(v.configType, c.configType);
         EXPECT_EQ(v.width, c.width);
         EXPECT_EQ(v.height, c.height);
@@ -195,7 +195,7 @@ TEST(SourceConfigs, PipeSlotsKeepTheirBlockAsLongAsItsLengthSays) {
     KvSourceConfig config = Filled(1);
     GUID id{};
     ASSERT_EQ(kvCreateSourceConfiguration(&config, &id), 0);
-    const GUID pipe = GuidLiteral("{938B83FD-B24B-4D7D-BD7A-5E7C31B1CBEF}");
+    const GUID pipe = base::GuidLiteral("{938B83FD-B24B-4D7D-BD7A-5E7C31B1CBEF}");
     uint32_t block[10] = {40, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 
     GUID got{};
@@ -223,7 +223,7 @@ TEST(SourceConfigs, PipeSlotsKeepTheirBlockAsLongAsItsLengthSays) {
 }
 
 TEST(SourceConfigs, ApplicationAndServiceThreadsShareTheStore) {
-    const GUID pipe = GuidLiteral("{938B83FD-B24B-4D7D-BD7A-5E7C31B1CBEF}");
+    const GUID pipe = base::GuidLiteral("{938B83FD-B24B-4D7D-BD7A-5E7C31B1CBEF}");
     std::vector<int> failures(4, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -339,8 +339,8 @@ KvHandle SourceHandleOf(KvHandle device, IUnknown *object) {
 }
 
 TEST(SetDeviceInput, SelectsThroughTheBoardAndAnswersTheMatchingSourceHandle) {
-    const GUID config = GuidLiteral("{5770A53C-FF7E-4D58-BB53-E7CA6DAD262D}");
-    const GUID other = GuidLiteral("{1571D839-1B03-4318-95BF-0689651C087C}");
+    const GUID config = base::GuidLiteral("{5770A53C-FF7E-4D58-BB53-E7CA6DAD262D}");
+    const GUID other = base::GuidLiteral("{1571D839-1B03-4318-95BF-0689651C087C}");
     SourceObject exact, any, channel1;
     FakeBoard board;
     board.capturing = 1;
@@ -372,7 +372,7 @@ TEST(SetDeviceInput, SelectsThroughTheBoardAndAnswersTheMatchingSourceHandle) {
             char h[16];
             std::snprintf(h, sizeof h, "%08x ", device);
             return std::string(h);
-        }() + GuidText(*c.config)), std::string::npos);
+        }() + base::GuidText(*c.config)), std::string::npos);
     }
 
     board.capturing = 0;
@@ -390,7 +390,7 @@ TEST(SetDeviceInput, SelectsThroughTheBoardAndAnswersTheMatchingSourceHandle) {
 }
 
 TEST(SetDeviceInput, RefusesHandlesThatAreNoBoard) {
-    const GUID config = GuidLiteral("{5770A53C-FF7E-4D58-BB53-E7CA6DAD262D}");
+    const GUID config = base::GuidLiteral("{5770A53C-FF7E-4D58-BB53-E7CA6DAD262D}");
     KvHandle system = kvOpenDevice(&KVDEVICE_SYSTEM, 0);
     ASSERT_NE(system, 0u);
     for (KvHandle device : {KvHandle(0), system}) {
@@ -404,7 +404,7 @@ TEST(SetDeviceInput, RefusesHandlesThatAreNoBoard) {
 }
 
 TEST(SetSourceParams, PassesNoSourceNumberAndTheInput) {
-    const GUID config = GuidLiteral("{5770A53C-FF7E-4D58-BB53-E7CA6DAD262D}");
+    const GUID config = base::GuidLiteral("{5770A53C-FF7E-4D58-BB53-E7CA6DAD262D}");
     FakeBoard board;
     KvHandle device = Wrap(board);
     ASSERT_NE(device, 0u);

@@ -1,7 +1,9 @@
-// The tool's own parsing: numbers, identifiers, format codes and frame file names.
+// The tool's own parsing: identifiers, format codes and frame file names.
 #include "formats.h"
 #include "frame_files.h"
 #include "text.h"
+
+#include <korvo_base/guid_text.h>
 
 #include <gtest/gtest.h>
 
@@ -11,24 +13,12 @@ namespace {
 
 using namespace kvcapture;
 
-TEST(KvcaptureParts, NumbersAreDecimalOrHexWithinTheirRange) {
-    struct Case {
-        const char *text;
-        std::optional<long long> value;
-    };
-    const Case cases[] = {{"0", 0},          {"42", 42},          {"0x208", 0x208},      {"0X1f", 0x1F},
-                          {"1000", 1000},    {"1001", std::nullopt}, {"-1", std::nullopt}, {"", std::nullopt},
-                          {"0x", std::nullopt}, {"12a", std::nullopt}, {" 1", std::nullopt}, {"+1", std::nullopt},
-                          {"99999999999999999999", std::nullopt}};
-    for (const Case &c : cases) EXPECT_EQ(ParseNumber(c.text, 0, 1000), c.value) << c.text;
-}
-
 TEST(KvcaptureParts, IdentifiersReadBackAsTheyWereWritten) {
     auto id = ParseGuid("{1571d839-1B03-4318-95BF-0689651C087C}");
     ASSERT_TRUE(id);
     EXPECT_EQ(id->Data1, 0x1571D839u);
     EXPECT_EQ(id->Data4[7], 0x7C);
-    EXPECT_EQ(FormatGuid(*id), "{1571D839-1B03-4318-95BF-0689651C087C}");
+    EXPECT_EQ(korvo::base::GuidText(*id), "{1571D839-1B03-4318-95BF-0689651C087C}");
     EXPECT_TRUE(ParseGuid("1571D839-1B03-4318-95BF-0689651C087C"));
     for (const char *bad : {"", "{1571D839-1B03-4318-95BF-0689651C087}", "{1571D839-1B03-4318-95BF+0689651C087C}",
                             "{1571D839-1B03-4318-95BF-0689651C087G}", "{1571D839-1B03-4318-95BF-0689651C087C"})

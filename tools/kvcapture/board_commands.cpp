@@ -2,7 +2,8 @@
 #include "boards.h"
 #include "commands.h"
 #include "inputs.h"
-#include "text.h"
+
+#include <korvo_base/text.h>
 
 #include <cstdio>
 
@@ -23,7 +24,7 @@ int List(const Arguments &arguments) {
     KvDeviceRecord record{};
     for (const Model &model : Models()) {
         if (kvEnumDevices(&cursor, &record) != 0) break;
-        std::printf("%-8s %-9s boards=%u\n", model.name, ToUtf8(record.name).c_str(), record.boardCount);
+        std::printf("%-8s %-9s boards=%u\n", model.name, korvo::base::Utf16ToUtf8Replacing(record.name).c_str(), record.boardCount);
     }
     return kExitDone;
 }
@@ -37,7 +38,7 @@ int Info(const Arguments &arguments) {
         std::fprintf(stderr, "kvcapture: no %s board with index %d\n", board->model->name, board->index);
         return kExitFailed;
     }
-    std::printf("model=%s\nmodel_code=%u\nvariant=%u\nserial=0x%08x\nrevision=%u\n", ToUtf8(info.modelName).c_str(),
+    std::printf("model=%s\nmodel_code=%u\nvariant=%u\nserial=0x%08x\nrevision=%u\n", korvo::base::Utf16ToUtf8Replacing(info.modelName).c_str(),
                 info.modelCode, info.boardVariant, info.serialNumber, info.revision);
     return kExitDone;
 }

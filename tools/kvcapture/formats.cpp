@@ -1,6 +1,6 @@
 #include "formats.h"
 
-#include "text.h"
+#include <korvo_base/numbers.h>
 
 #include <korvo/korvo.h>
 
@@ -20,7 +20,7 @@ const int kFormatCodes[] = {
 }  // namespace
 
 std::optional<int> ParseFormatCode(const std::string &text) {
-    auto code = ParseNumber(text, 0, 0xFFFF);
+    auto code = korvo::base::ParseNumber(text, 0, 0xFFFF);
     if (!code || std::find(std::begin(kFormatCodes), std::end(kFormatCodes), *code) == std::end(kFormatCodes))
         return std::nullopt;
     return int(*code);

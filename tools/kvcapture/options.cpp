@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include "text.h"
+#include <korvo_base/numbers.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,13 +38,17 @@ std::string Options::ValueOr(const std::string &name, const std::string &fallbac
 
 bool Options::ReadNumber(const std::string &name, long long min, long long max, long long &value) const {
     if (!Has(name)) return true;
-    auto number = ParseNumber(Value(name), min, max);
+    // Numbers are typed without a sign; an empty range (no connector on a board without any)
+    // takes none at all.
+    auto number = max >= 0 && min <= max
+                      ? korvo::base::ParseNumber(Value(name), uint64_t(std::max(min, 0LL)), uint64_t(max))
+                      : std::nullopt;
     if (!number) {
         std::fprintf(stderr, "kvcapture: bad %s '%s' (a number from %lld to %lld)\n", name.c_str(), Value(name).c_str(),
                      min, max);
         return false;
     }
-    value = *number;
+    value = (long long)*number;
     return true;
 }
 

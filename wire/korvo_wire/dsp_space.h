@@ -33,7 +33,20 @@ inline constexpr uint32_t kRegisterDoorbellOffset = kRegisterWindowSize - 4096;
 
 // DSP registers the host and the board both know.
 namespace reg {
+// External memory interface A: global control, the CE spaces' control and secondary control,
+// and the SDRAM control, timing and extension registers.
 inline constexpr uint32_t kEmifGlobalControl = 0x01800000;
+inline constexpr uint32_t kEmifCe1Control = 0x01800004;
+inline constexpr uint32_t kEmifCe0Control = 0x01800008;
+inline constexpr uint32_t kEmifCe2Control = 0x01800010;
+inline constexpr uint32_t kEmifCe3Control = 0x01800014;
+inline constexpr uint32_t kEmifSdramControl = 0x01800018;
+inline constexpr uint32_t kEmifSdramTiming = 0x0180001C;
+inline constexpr uint32_t kEmifSdramExtension = 0x01800020;
+inline constexpr uint32_t kEmifCe1Secondary = 0x01800044;
+inline constexpr uint32_t kEmifCe0Secondary = 0x01800048;
+inline constexpr uint32_t kEmifCe2Secondary = 0x01800050;
+inline constexpr uint32_t kEmifCe3Secondary = 0x01800054;
 inline constexpr uint32_t kPciStatus = 0x01C00000;          // bit 5: EEPROM interface ready
 inline constexpr uint32_t kPciStatusEepromReady = 0x20;
 inline constexpr uint32_t kPciInterruptStatus = 0x01C00008;  // bit 3: host interrupt pending
@@ -46,6 +59,7 @@ inline constexpr uint32_t kEepromControl = 0x01C20008;  // bits 0-1 command, bit
 inline constexpr uint32_t kEepromCommandWrite = 1;
 inline constexpr uint32_t kEepromCommandRead = 2;
 inline constexpr uint32_t kEepromDone = 0x04;
+inline constexpr uint32_t kPciTransferRequestControl = 0x01C30000;
 inline constexpr uint32_t kTimer2Counter = 0x01AC0008;
 }  // namespace reg
 

@@ -1,11 +1,11 @@
-#include "platform/runtime_dir.h"
+#include <korvo_base/runtime_dir.h>
 
 #include <korvo_wire/endpoint.h>
 
 #include <cstdlib>
 #include <unistd.h>
 
-namespace korvo::platform {
+namespace korvo::base {
 
 std::string RuntimeDirectory() {
     if (const char *dir = std::getenv(wire::kRuntimeDirVariable); dir && *dir) return dir;
@@ -16,4 +16,4 @@ std::string RuntimeDirectory() {
 
 std::string EndpointPath(const std::string &name) { return RuntimeDirectory() + "/" + name; }
 
-}  // namespace korvo::platform
+}  // namespace korvo::base

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvo::platform {
+namespace korvo::base {
 
 // Strict: bad or truncated sequences, overlong forms, encoded surrogates and code points
 // above U+10FFFF fail the conversion.
@@ -17,4 +17,4 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
 // For text that is only shown: an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8Replacing(std::u16string_view text);
 
-}  // namespace korvo::platform
+}  // namespace korvo::base

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace korvo::platform {
+namespace korvo::base {
 
 class UniqueFd {
 public:
@@ -32,4 +32,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace korvo::platform
+}  // namespace korvo::base

@@ -1,6 +1,6 @@
-#include "platform/text.h"
+#include <korvo_base/text.h>
 
-namespace korvo::platform {
+namespace korvo::base {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -86,4 +86,4 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view text) { return FromUt
 
 std::string Utf16ToUtf8Replacing(std::u16string_view text) { return *FromUtf16(text, kReplacement); }
 
-}  // namespace korvo::platform
+}  // namespace korvo::base

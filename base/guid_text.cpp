@@ -1,8 +1,8 @@
-#include "core/guid_text.h"
+#include <korvo_base/guid_text.h>
 
 #include <cstdio>
 
-namespace korvo {
+namespace korvo::base {
 
 std::string GuidText(const GUID &id) {
     char text[39];
@@ -12,4 +12,4 @@ std::string GuidText(const GUID &id) {
     return text;
 }
 
-}  // namespace korvo
+}  // namespace korvo::base

@@ -1,11 +1,12 @@
-#include "utf16.h"
+// Strict conversions both ways, as the installer and the driver-install library use them for paths.
+#include <korvo_base/text.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using korvo::utf16_to_utf8;
-using korvo::utf8_to_utf16;
+using korvo::base::Utf16ToUtf8;
+using korvo::base::Utf8ToUtf16;
 
 TEST(Utf16, ConvertsBothWays)
 {
@@ -16,8 +17,8 @@ TEST(Utf16, ConvertsBothWays)
     for (const auto &c : {Case{"", u""}, Case{"korvo.inf", u"korvo.inf"}, Case{"Grüße", u"Grüße"},
                           Case{"\u20ac\u07ff\u0800\uffff", u"\u20ac\u07ff\u0800\uffff"},
                           Case{"\U0001F600\U0010FFFF", u"\U0001F600\U0010FFFF"}}) {
-        EXPECT_EQ(utf8_to_utf16(c.utf8), c.utf16) << c.utf8;
-        EXPECT_EQ(utf16_to_utf8(c.utf16), c.utf8) << c.utf8;
+        EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
+        EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8) << c.utf8;
     }
 }
 
@@ -25,7 +26,7 @@ TEST(Utf16, RefusesMalformedUtf8)
 {
     for (const std::string_view bad : {"\xff", "\x80", "\xc3", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80",
                                   "\xf4\x90\x80\x80", "\xf8\x88\x80\x80\x80", "ok\xe2\x82"})
-        EXPECT_EQ(utf8_to_utf16(bad), std::nullopt) << testing::PrintToString(bad);
+        EXPECT_EQ(Utf8ToUtf16(bad), std::nullopt) << testing::PrintToString(bad);
 }
 
 TEST(Utf16, RefusesUnpairedSurrogates)
@@ -33,7 +34,7 @@ TEST(Utf16, RefusesUnpairedSurrogates)
     for (const auto &bad : {std::u16string{char16_t(0xD800)}, std::u16string{char16_t(0xDC00)},
                                      std::u16string{char16_t(0xD83D), u'a'},
                                      std::u16string{char16_t(0xDE00), char16_t(0xD83D)}})
-        EXPECT_EQ(utf16_to_utf8(bad), std::nullopt);
+        EXPECT_EQ(Utf16ToUtf8(bad), std::nullopt);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace korvo::platform {
+namespace korvo::base {
 
 // $KORVO_RUNTIME_DIR, else $XDG_RUNTIME_DIR/korvo, else /tmp/korvo-<uid>.
 std::string RuntimeDirectory();
@@ -11,4 +11,4 @@ std::string RuntimeDirectory();
 // The path of an endpoint (a socket name such as "dm642-0") in the runtime directory.
 std::string EndpointPath(const std::string &name);
 
-}  // namespace korvo::platform
+}  // namespace korvo::base

@@ -1,8 +1,8 @@
-#include "platform/text.h"
+#include <korvo_base/text.h>
 
 #include <gtest/gtest.h>
 
-namespace korvo::platform {
+namespace korvo::base {
 namespace {
 
 struct Case {
@@ -73,4 +73,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.what); });
 
 }  // namespace
-}  // namespace korvo::platform
+}  // namespace korvo::base

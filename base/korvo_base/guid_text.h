@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvo {
+namespace korvo::base {
 
 // Upper-case hex digits, with braces.
 std::string GuidText(const GUID &id);
@@ -47,4 +47,4 @@ consteval GUID GuidLiteral(std::string_view text) {
     return *id;
 }
 
-}  // namespace korvo
+}  // namespace korvo::base
