@@ -64,34 +64,6 @@ CDM642::CDM642() {
 
 CDM642::~CDM642() = default;
 
-HRESULT CDM642::QueryInterface(const GUID &iid, void **object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IBaseDevice || iid == IID_IBaseDevice2 || iid == IID_IBaseDevice3 ||
-        iid == IID_IBaseDevice4 || iid == IID_IBaseDevice5 || iid == IID_IBaseDevice6)
-        *object = static_cast<IBaseDevice6 *>(this);
-    else if (iid == IID_IDM642Debug || iid == IID_IDM642Debug2 || iid == IID_IDM642Debug3 || iid == IID_IDM642Debug4)
-        *object = static_cast<IDM642Debug4 *>(this);
-    else if (iid == IID_IDeviceTicks)
-        *object = static_cast<IDeviceTicks *>(this);
-    else if (iid == IID_IDeviceEEPROM)
-        *object = static_cast<IDeviceEEPROM *>(this);
-    else if (iid == IID_IVidstat)
-        *object = static_cast<IVidstat *>(this);
-    else if (iid == IID_ISourceDescriptor)
-        *object = static_cast<ISourceDescriptor *>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-uint32_t CDM642::Release() {
-    uint32_t count = refs_.Decrement();
-    if (count == 0) delete this;
-    return count;
-}
-
 HRESULT CDM642::Open(int32_t boardIndex) { return OpenBoard(boardIndex, 0); }
 
 HRESULT CDM642::OpenEx(const void *, uint32_t) { return E_FAIL; }

@@ -10,6 +10,7 @@
 #include "driver/global_ref.h"
 #include "driver/kernel_interface.h"
 #include "core/device_interfaces.h"
+#include "core/com_object.h"
 #include "platform/event.h"
 #include "platform/named_mutex.h"
 #include "core/destination_interfaces.h"
@@ -25,21 +26,18 @@ namespace korvo {
 
 class ServiceThread;
 
-class CDM642 : public IDM642Debug4,
-               public IBaseDevice6,
-               public IDeviceTicks,
-               public IDeviceEEPROM,
-               public IVidstat,
-               public ISourceDescriptor {
+class CDM642 : public ComObject<Implements<IBaseDevice6, IID_IBaseDevice, IID_IBaseDevice2, IID_IBaseDevice3,
+                                           IID_IBaseDevice4, IID_IBaseDevice5, IID_IBaseDevice6>,
+                                Implements<IDM642Debug4, IID_IDM642Debug, IID_IDM642Debug2, IID_IDM642Debug3,
+                                           IID_IDM642Debug4>,
+                                Implements<IDeviceTicks, IID_IDeviceTicks>,
+                                Implements<IDeviceEEPROM, IID_IDeviceEEPROM>,
+                                Implements<IVidstat, IID_IVidstat>,
+                                Implements<ISourceDescriptor, IID_ISourceDescriptor>> {
 public:
     CDM642();
     CDM642(const CDM642 &) = delete;
     CDM642 &operator=(const CDM642 &) = delete;
-
-    // IUnknown
-    HRESULT QueryInterface(const GUID &iid, void **object) override;
-    uint32_t AddRef() override { return refs_.Increment(); }
-    uint32_t Release() override;
 
     // IDM642Debug chain
     HRESULT WriteDebugFile(const char16_t *path) override;
@@ -150,7 +148,6 @@ private:
     HRESULT ReleaseSurface(uint32_t surfaceId, uint32_t *reply);
     void ApplyHostGain(IDestinationDescriptor5 *destination, const wire::FrameDoneEvent &event);
 
-    RefCount refs_;
     ComPtr<IKernelInterface2> channel_;
     std::unique_ptr<GlobalRef> boardReference_;
     bool referenceTaken_ = false;

@@ -29,13 +29,6 @@ uint32_t AllocateObjectId(IDM642Debug &board, uint32_t command, std::initializer
     return id;
 }
 
-template <typename Interface>
-HRESULT Answer(Interface *self, void **object) {
-    *object = self;
-    self->AddRef();
-    return S_OK;
-}
-
 }  // namespace
 
 HRESULT PageListRuns(const uint32_t *pageWords, uint32_t pageCount, uint32_t firstPageBytes, uint32_t pageSize,
@@ -55,20 +48,6 @@ HRESULT PageListRuns(const uint32_t *pageWords, uint32_t pageCount, uint32_t fir
 
 // --- Flat buffer -------------------------------------------------------------------------
 
-HRESULT CDM642FlatBuffer::QueryInterface(const GUID &iid, void **object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDM642Buffer || iid == IID_IDM642FlatBuffer)
-        return Answer(static_cast<IDM642FlatBuffer *>(this), object);
-    return E_NOINTERFACE;
-}
-
-uint32_t CDM642FlatBuffer::Release() {
-    uint32_t count = refs_.Decrement();
-    if (count == 0) delete this;
-    return count;
-}
-
 HRESULT CDM642FlatBuffer::GetId(uint32_t *id) {
     if (!id) return E_POINTER;
     *id = id_;
@@ -79,20 +58,6 @@ HRESULT CDM642FlatBuffer::GetId(uint32_t *id) {
 
 CDM642PageTable::~CDM642PageTable() {
     if (owner_ && id_) SendObjectCommand(*owner_, wire::CMD_FREE_PAGE_TABLE, {id_}, kObjectTimeoutMs, nullptr);
-}
-
-HRESULT CDM642PageTable::QueryInterface(const GUID &iid, void **object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IPageTable) return Answer(static_cast<IPageTable *>(this), object);
-    if (iid == IID_IDM642PageTable) return Answer(static_cast<IDM642PageTable *>(this), object);
-    return E_NOINTERFACE;
-}
-
-uint32_t CDM642PageTable::Release() {
-    uint32_t count = refs_.Decrement();
-    if (count == 0) delete this;
-    return count;
 }
 
 HRESULT CDM642PageTable::SetupPages(const uint32_t *runAddresses, const uint32_t *runLengths, uint32_t runCount,
@@ -133,21 +98,6 @@ CDM642PagedBuffer::~CDM642PagedBuffer() {
     if (device && Succeeded(device->GetKernelInterface(channel.put())))
         if (auto kernel = QueryAs<IKernelInterface2>(channel.get(), IID_IKernelInterface2))
             kernel->UnlockPagedBuffer(lockHandle_);
-}
-
-HRESULT CDM642PagedBuffer::QueryInterface(const GUID &iid, void **object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDM642Buffer || iid == IID_IDM642PagedBuffer)
-        return Answer(static_cast<IDM642PagedBuffer *>(this), object);
-    if (iid == IID_IPagedDeviceBuffer) return Answer(static_cast<IPagedDeviceBuffer *>(this), object);
-    return E_NOINTERFACE;
-}
-
-uint32_t CDM642PagedBuffer::Release() {
-    uint32_t count = refs_.Decrement();
-    if (count == 0) delete this;
-    return count;
 }
 
 HRESULT CDM642PagedBuffer::GetId(uint32_t *id) {

@@ -5,6 +5,7 @@
 
 #include "board/debug_interfaces.h"
 #include "board/buffer_interfaces.h"
+#include "core/com_object.h"
 #include "driver/kernel_interface.h"
 
 #include <korvo_wire/surfaces.h>
@@ -35,28 +36,21 @@ protected:
     uint32_t id_;
 };
 
-class CDM642FlatBuffer final : public CDM642BufferBase, public IDM642FlatBuffer {
+class CDM642FlatBuffer final : public CDM642BufferBase,
+                               public ComObject<Implements<IDM642FlatBuffer, IID_IDM642Buffer, IID_IDM642FlatBuffer>> {
 public:
     CDM642FlatBuffer(IDM642Debug4 &owner, const GUID &ownerInstance, uint32_t id)
         : CDM642BufferBase(owner, ownerInstance, id) {}
 
-    HRESULT QueryInterface(const GUID &iid, void **object) override;
-    uint32_t AddRef() override { return refs_.Increment(); }
-    uint32_t Release() override;
     HRESULT GetId(uint32_t *id) override;
-
-private:
-    RefCount refs_;
 };
 
-class CDM642PageTable final : public IPageTable, public IDM642PageTable {
+class CDM642PageTable final : public ComObject<Implements<IPageTable, IID_IPageTable>,
+                                              Implements<IDM642PageTable, IID_IDM642PageTable>> {
 public:
     CDM642PageTable(IDM642Debug4 &owner, const GUID &ownerInstance, uint32_t id, uint32_t size)
         : owner_(ComPtr<IDM642Debug4>::Share(&owner)), ownerInstance_(ownerInstance), id_(id), size_(size) {}
 
-    HRESULT QueryInterface(const GUID &iid, void **object) override;
-    uint32_t AddRef() override { return refs_.Increment(); }
-    uint32_t Release() override;
     HRESULT SetupPages(const uint32_t *runAddresses, const uint32_t *runLengths, uint32_t runCount,
                        uint32_t pageCount, uint32_t firstPageBytes, uint32_t pageSize) override;
     HRESULT GetInfo(GUID *boardInstance, uint32_t *tableId) override;
@@ -65,22 +59,21 @@ private:
     // Frees the DSP's table.
     ~CDM642PageTable();
 
-    RefCount refs_;
     ComPtr<IDM642Debug4> owner_;
     GUID ownerInstance_;
     uint32_t id_;
     uint32_t size_;
 };
 
-class CDM642PagedBuffer final : public CDM642BufferBase, public IDM642PagedBuffer, public IPagedDeviceBuffer {
+class CDM642PagedBuffer final
+    : public CDM642BufferBase,
+      public ComObject<Implements<IDM642PagedBuffer, IID_IDM642Buffer, IID_IDM642PagedBuffer>,
+                       Implements<IPagedDeviceBuffer, IID_IPagedDeviceBuffer>> {
 public:
     // `lockHandle` is the driver's lock of the user buffer; the buffer unlocks it when it goes.
     CDM642PagedBuffer(IDM642Debug4 &owner, const GUID &ownerInstance, uint32_t id, uint64_t lockHandle)
         : CDM642BufferBase(owner, ownerInstance, id), lockHandle_(lockHandle) {}
 
-    HRESULT QueryInterface(const GUID &iid, void **object) override;
-    uint32_t AddRef() override { return refs_.Increment(); }
-    uint32_t Release() override;
     HRESULT GetId(uint32_t *id) override;
     HRESULT GetPageTable(IPageTable **table) override;
     HRESULT SetPageTable(IUnknown *table) override;
@@ -88,7 +81,6 @@ public:
 private:
     ~CDM642PagedBuffer();
 
-    RefCount refs_;
     uint64_t lockHandle_;
     ComPtr<IDM642PageTable> pageTable_;
 };

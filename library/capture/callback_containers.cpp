@@ -6,21 +6,6 @@
 
 namespace korvo {
 
-HRESULT CCallbackContainer::QueryInterface(const GUID &iid, void **object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_ICallbackContainer) return E_NOINTERFACE;
-    *object = static_cast<ICallbackContainer *>(this);
-    AddRef();
-    return S_OK;
-}
-
-uint32_t CCallbackContainer::Release() {
-    uint32_t count = refs_.Decrement();
-    if (count == 0) delete this;
-    return count;
-}
-
 HRESULT CDestCallbackContainer::Invoke(IUnknown *info, int32_t *result) {
     if (!function_) return S_OK;
     int32_t local = 0;

@@ -3,20 +3,17 @@
 #pragma once
 
 #include "core/destination_interfaces.h"
+#include "core/com_object.h"
 
 namespace korvo {
 
-class CCallbackContainer : public ICallbackContainer {
+class CCallbackContainer : public ComObject<Implements<ICallbackContainer, IID_ICallbackContainer>> {
 public:
-    HRESULT QueryInterface(const GUID &iid, void **object) override;
-    uint32_t AddRef() override { return refs_.Increment(); }
-    uint32_t Release() override;
 
 protected:
     virtual ~CCallbackContainer() = default;
 
 private:
-    RefCount refs_;
 };
 
 class CDestCallbackContainer final : public CCallbackContainer {

@@ -4,28 +4,6 @@
 
 namespace korvo {
 
-HRESULT CDestBase::QueryInterface(const GUID &iid, void **object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDestinationDescriptor || iid == IID_IDestinationDescriptor2 ||
-        iid == IID_IDestinationDescriptor3 || iid == IID_IDestinationDescriptor4 || iid == IID_IDestinationDescriptor5)
-        *object = static_cast<IDestinationDescriptor5 *>(this);
-    else if (iid == IID_IDestination)
-        *object = static_cast<IDestination *>(this);
-    else if (iid == IID_IDestinationOp)
-        *object = static_cast<IDestinationOp *>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-uint32_t CDestBase::Release() {
-    uint32_t count = refs_.Decrement();
-    if (count == 0) delete this;
-    return count;
-}
-
 HRESULT CDestBase::GetDescriptor(wire::DestDescriptor *descriptor) {
     if (!descriptor) return E_POINTER;
     std::lock_guard guard(descriptorLock_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/destination_interfaces.h"
+#include "core/com_object.h"
 #include "capture/host_transform.h"
 
 #include <atomic>
@@ -13,15 +14,13 @@
 
 namespace korvo {
 
-class CDestBase : public IDestinationDescriptor5, public IDestination, public IDestinationOp {
+class CDestBase
+    : public ComObject<Implements<IDestinationDescriptor5, IID_IDestinationDescriptor, IID_IDestinationDescriptor2,
+                                  IID_IDestinationDescriptor3, IID_IDestinationDescriptor4, IID_IDestinationDescriptor5>,
+                       Implements<IDestination, IID_IDestination>, Implements<IDestinationOp, IID_IDestinationOp>> {
 public:
     CDestBase(const CDestBase &) = delete;
     CDestBase &operator=(const CDestBase &) = delete;
-
-    // IUnknown
-    HRESULT QueryInterface(const GUID &iid, void **object) override;
-    uint32_t AddRef() override { return refs_.Increment(); }
-    uint32_t Release() override;
 
     // IDestinationDescriptor5; SetParams, LockMemory, UnlockMemory and GetData belong to the
     // kinds of destination.
@@ -55,7 +54,6 @@ protected:
 private:
     void ApplyHostTransform(IUnknown *info);
 
-    RefCount refs_;
     // Guards the callback container and the listeners; held while the application's
     // callback runs, and recursive so that the callback may replace itself.
     std::recursive_mutex callbackLock_;

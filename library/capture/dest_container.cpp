@@ -6,21 +6,6 @@
 
 namespace korvo {
 
-HRESULT CDestinationDescriptorContainer::QueryInterface(const GUID &iid, void **object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IDestinationDescriptorContainer) return E_NOINTERFACE;
-    *object = static_cast<IDestinationDescriptorContainer *>(this);
-    AddRef();
-    return S_OK;
-}
-
-uint32_t CDestinationDescriptorContainer::Release() {
-    uint32_t count = refs_.Decrement();
-    if (count == 0) delete this;
-    return count;
-}
-
 HRESULT CDestinationDescriptorContainer::SetDestinationDescriptors(uint32_t count,
                                                                    IDestinationDescriptor5 *const *members) {
     if (!members && count) return E_POINTER;

@@ -2,19 +2,18 @@
 #pragma once
 
 #include "core/destination_interfaces.h"
+#include "core/com_object.h"
 
 #include <mutex>
 #include <vector>
 
 namespace korvo {
 
-class CDestinationDescriptorContainer final : public IDestinationDescriptorContainer {
+class CDestinationDescriptorContainer final
+    : public ComObject<Implements<IDestinationDescriptorContainer, IID_IDestinationDescriptorContainer>> {
 public:
     CDestinationDescriptorContainer() = default;
 
-    HRESULT QueryInterface(const GUID &iid, void **object) override;
-    uint32_t AddRef() override { return refs_.Increment(); }
-    uint32_t Release() override;
     // Appends the members in order, each with a reference of its own.
     HRESULT SetDestinationDescriptors(uint32_t count, IDestinationDescriptor5 *const *members) override;
     HRESULT GetCount(uint32_t *count) override;
@@ -27,7 +26,6 @@ private:
     ~CDestinationDescriptorContainer() = default;
     std::vector<ComPtr<IDestinationDescriptor5>> Members();
 
-    RefCount refs_;
     std::mutex lock_;
     std::vector<ComPtr<IDestinationDescriptor5>> members_;
 };

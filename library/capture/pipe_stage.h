@@ -3,26 +3,23 @@
 #pragma once
 
 #include "core/destination_interfaces.h"
+#include "core/com_object.h"
 
 namespace korvo {
 
-class CPipeStage final : public IPipeStage {
+class CPipeStage final : public ComObject<Implements<IPipeStage, IID_IPipeStage>> {
 public:
     CPipeStage(ISourceDescriptor *source, IUnknown *destination, uint32_t cookie)
         : source_(ComPtr<ISourceDescriptor>::Share(source)),
           destination_(ComPtr<IUnknown>::Share(destination)),
           cookie_(cookie) {}
 
-    HRESULT QueryInterface(const GUID &iid, void **object) override;
-    uint32_t AddRef() override { return refs_.Increment(); }
-    uint32_t Release() override;
     // A non-zero flag is not implemented.
     HRESULT GetConnection(uint32_t flag, ISourceDescriptor **source, uint32_t *cookie) override;
 
 private:
     ~CPipeStage() = default;
 
-    RefCount refs_;
     ComPtr<ISourceDescriptor> source_;
     ComPtr<IUnknown> destination_;
     uint32_t cookie_;

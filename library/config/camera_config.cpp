@@ -9,23 +9,6 @@ namespace {
 constexpr HRESULT S_FALSE = 1;
 }
 
-HRESULT CCameraConfig::QueryInterface(const GUID &iid, void **object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ICameraConfig) {
-        AddRef();
-        *object = static_cast<ICameraConfig *>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-uint32_t CCameraConfig::Release() {
-    uint32_t count = refs_.Decrement();
-    if (count == 0) delete this;
-    return count;
-}
-
 HRESULT CCameraConfig::GetCameraInfo(char16_t *name, uint32_t *size, GUID *sourceConfig) {
     if (!name || !sourceConfig || !size) return E_POINTER;
     auto wide = base::Utf8ToUtf16(name_);
@@ -39,23 +22,6 @@ HRESULT CCameraConfig::GetCameraInfo(char16_t *name, uint32_t *size, GUID *sourc
     *size = uint32_t(wide->size() + 1);
     *sourceConfig = sourceConfig_;
     return S_OK;
-}
-
-HRESULT CEnumCameraConfig::QueryInterface(const GUID &iid, void **object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumCameraConfig) {
-        AddRef();
-        *object = static_cast<IEnumCameraConfig *>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-uint32_t CEnumCameraConfig::Release() {
-    uint32_t count = refs_.Decrement();
-    if (count == 0) delete this;
-    return count;
 }
 
 HRESULT CEnumCameraConfig::Next(uint32_t count, ICameraConfig **entries, uint32_t *fetched) {

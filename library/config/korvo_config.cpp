@@ -44,23 +44,6 @@ CKorvoConfig::~CKorvoConfig() {
     for (const auto &camera : cameras_) SourceConfigs().Remove(camera->SourceConfig());
 }
 
-HRESULT CKorvoConfig::QueryInterface(const GUID &iid, void **object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IConfig) {
-        AddRef();
-        *object = static_cast<IConfig *>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-uint32_t CKorvoConfig::Release() {
-    uint32_t count = refs_.Decrement();
-    if (count == 0) delete this;
-    return count;
-}
-
 HRESULT CKorvoConfig::OpenFile(const char16_t *path) {
     std::string file;
     if (path) {

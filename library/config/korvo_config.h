@@ -5,19 +5,17 @@
 
 #include "config/camera_config.h"
 #include "config/config_document.h"
+#include "core/com_object.h"
 
 namespace korvo {
 
-class CKorvoConfig final : public IConfig {
+class CKorvoConfig final : public ComObject<Implements<IConfig, IID_IConfig>> {
 public:
     CKorvoConfig() = default;
     ~CKorvoConfig();
     CKorvoConfig(const CKorvoConfig &) = delete;
     CKorvoConfig &operator=(const CKorvoConfig &) = delete;
 
-    HRESULT QueryInterface(const GUID &iid, void **object) override;
-    uint32_t AddRef() override { return refs_.Increment(); }
-    uint32_t Release() override;
 
     HRESULT OpenFile(const char16_t *path) override;
     HRESULT SaveFile(const char16_t *path) override;
@@ -36,7 +34,6 @@ public:
 private:
     void ReadCameraConfigs();
 
-    RefCount refs_;
     ConfigDocument document_;
     CameraList cameras_;
 };

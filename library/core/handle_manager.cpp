@@ -6,17 +6,6 @@ CHandleManager::~CHandleManager() {
     for (auto &[handle, entry] : entries_) entry.attachment.release();
 }
 
-HRESULT CHandleManager::QueryInterface(const GUID &iid, void **object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IHandleManager) {
-        AddRef();
-        *object = static_cast<IHandleManager *>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
 HRESULT CHandleManager::GetInterface(KvHandle handle, const GUID &iid, void **object) {
     if (!object) return E_POINTER;
     std::lock_guard guard(lock_);

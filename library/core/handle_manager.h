@@ -2,7 +2,7 @@
 // KvHandle issued here.
 #pragma once
 
-#include "core/com.h"
+#include "core/com_object.h"
 
 #include <map>
 #include <memory>
@@ -20,7 +20,7 @@ struct IHandleManager : IUnknown {
     virtual HRESULT GetInterface(KvHandle handle, const GUID &iid, void **object) = 0;
 };
 
-class CHandleManager final : public IHandleManager {
+class CHandleManager final : public ComObject<Implements<IHandleManager, IID_IHandleManager>> {
 public:
     CHandleManager() = default;
     // Leaves the objects of handles still open alone: at unload nothing may run their code.
@@ -28,9 +28,6 @@ public:
     CHandleManager(const CHandleManager &) = delete;
     CHandleManager &operator=(const CHandleManager &) = delete;
 
-    HRESULT QueryInterface(const GUID &iid, void **object) override;
-    uint32_t AddRef() override { return refs_.Increment(); }
-    uint32_t Release() override { return refs_.Decrement(); }  // lives until process detach
     HRESULT GetInterface(KvHandle handle, const GUID &iid, void **object) override;
 
     // Takes over the caller's reference to `object` and ownership of `attachment`.
@@ -43,12 +40,14 @@ public:
     void DestroyHandle(KvHandle handle);
 
 private:
+    // Lives until process detach, which deletes it; its last Release leaves it alone.
+    void OnLastRelease() override {}
+
     struct Entry {
         IUnknown *object;
         std::unique_ptr<HandleAttachment> attachment;
     };
 
-    RefCount refs_;
     std::atomic<uint32_t> nextHandle_{0x80000000u};
     // Callbacks on service threads call exports, so every map access is locked.
     std::recursive_mutex lock_;

@@ -27,23 +27,6 @@ bool EndsWhereStarts(const MemoryBlock &first, const MemoryBlock &second) {
 
 }  // namespace
 
-HRESULT CDeviceMemoryBlockBase::QueryInterface(const GUID &iid, void **object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IDeviceMemory || iid == IID_IUnknown) {
-        AddRef();
-        *object = static_cast<IDeviceMemory *>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-uint32_t CDeviceMemoryBlockBase::Release() {
-    uint32_t count = refs_.Decrement();
-    if (count == 0) delete this;
-    return count;
-}
-
 HRESULT CDeviceMemoryBlockBase::GetPhysicalAddress(uint32_t *physical, uint32_t *length) {
     if (physical) *physical = physical_;
     if (length) *length = length_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "driver/kernel_interface.h"
+#include "core/com_object.h"
 #include "platform/device_io.h"
 
 #include <cstdint>
@@ -33,21 +34,17 @@ struct MemoryBlock {
     bool inUse;
 };
 
-class CDeviceMemoryBlockBase final : public IDeviceMemory {
+class CDeviceMemoryBlockBase final : public ComObject<Implements<IDeviceMemory, IID_IDeviceMemory>> {
 public:
     CDeviceMemoryBlockBase(uint32_t physical, uint8_t *user, uint32_t length, uint32_t tag)
         : physical_(physical), user_(user), length_(length), tag_(tag) {}
 
-    HRESULT QueryInterface(const GUID &iid, void **object) override;
-    uint32_t AddRef() override { return refs_.Increment(); }
-    uint32_t Release() override;
     HRESULT GetPhysicalAddress(uint32_t *physical, uint32_t *length) override;
     HRESULT Lock(void **user) override;
     HRESULT Unlock() override { return S_OK; }
     HRESULT GetTag(uint32_t *tag) override;
 
 private:
-    RefCount refs_;
     uint32_t physical_;
     uint8_t *user_;
     uint32_t length_;

@@ -10,23 +10,6 @@
 
 namespace korvo {
 
-HRESULT CDM642DrvBase::QueryInterface(const GUID &iid, void **object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IKernelInterface || iid == IID_IKernelInterface2) {
-        AddRef();
-        *object = static_cast<IKernelInterface2 *>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-uint32_t CDM642DrvBase::Release() {
-    uint32_t count = refs_.Decrement();
-    if (count == 0) delete this;
-    return count;
-}
-
 void CDM642DrvBase::SetWindows(void *registerWindow, void *memoryWindow) {
     std::lock_guard guard(windowLock_);
     registerWindow_ = static_cast<uint32_t *>(registerWindow);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "driver/kernel_interface.h"
+#include "core/com_object.h"
 #include "platform/device_io.h"
 #include "platform/mutex.h"
 
@@ -10,11 +11,8 @@
 
 namespace korvo {
 
-class CDM642DrvBase : public IKernelInterface2 {
+class CDM642DrvBase : public ComObject<Implements<IKernelInterface2, IID_IKernelInterface, IID_IKernelInterface2>> {
 public:
-    HRESULT QueryInterface(const GUID &iid, void **object) override;
-    uint32_t AddRef() override { return refs_.Increment(); }
-    uint32_t Release() override;
 
     HRESULT ReadMemory(uint32_t dspAddress, void *destination, uint32_t length) override;
     HRESULT WriteMemory(uint32_t dspAddress, const void *source, uint32_t length) override;
@@ -41,7 +39,6 @@ private:
     HRESULT WindowTransfer(uint32_t dspAddress, uint32_t length, Copy copy);
     uint32_t *RegisterAt(uint32_t dspAddress) const;
 
-    RefCount refs_;
     uint32_t *registerWindow_ = nullptr;
     uint8_t *memoryWindow_ = nullptr;
     int64_t mappedPage_ = -1;  // the page the memory window view shows now

@@ -3,14 +3,12 @@
 #pragma once
 
 #include "core/device_interfaces.h"
+#include "core/com_object.h"
 
 namespace korvo {
 
-class CSysDevice final : public IBaseDevice2 {
+class CSysDevice final : public ComObject<Implements<IBaseDevice2, IID_IBaseDevice, IID_IBaseDevice2>> {
 public:
-    HRESULT QueryInterface(const GUID &iid, void **object) override;
-    uint32_t AddRef() override { return refs_.Increment(); }
-    uint32_t Release() override;
 
     HRESULT Open(int32_t) override { return S_OK; }
     HRESULT Close() override { return S_OK; }
@@ -23,7 +21,6 @@ public:
     HRESULT EnumSources(int32_t *, SourceRecord *) override { return E_NOTIMPL; }
 
 private:
-    RefCount refs_;
 };
 
 }  // namespace korvo
