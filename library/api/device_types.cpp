@@ -15,11 +15,7 @@
 
 namespace korvo {
 
-const GUID &ModelDeviceType(uint32_t modelIndex) {
-    static const GUID *const order[kModelCount] = {&KVDEVICE_ALDER, &KVDEVICE_BIRCH, &KVDEVICE_CEDAR,
-                                                   &KVDEVICE_BIRCHHD};
-    return *order[modelIndex];
-}
+const GUID &ModelDeviceType(uint32_t modelIndex) { return DeviceTypeOfModel(wire::kModels[modelIndex].code); }
 
 namespace {
 

@@ -4,11 +4,15 @@
 
 #include "core/com.h"
 
+#include <korvo_wire/models.h>
+
+#include <iterator>
+
 namespace korvo {
 
-inline constexpr uint32_t kModelCount = 4;
+inline constexpr uint32_t kModelCount = uint32_t(std::size(wire::kModels));
 
-// The device type of model index 0..3 (Alder, Birch, Cedar, Birch HD).
+// The device type of a model index, in the model table's order (Alder, Birch, Cedar, Birch HD).
 const GUID &ModelDeviceType(uint32_t modelIndex);
 
 // A new device object for the type, with one reference in `object`.

@@ -15,6 +15,8 @@
 #include "platform/named_mutex.h"
 #include "core/destination_interfaces.h"
 
+#include <korvo_wire/models.h>
+
 #include <array>
 #include <atomic>
 #include <map>
@@ -25,6 +27,9 @@
 namespace korvo {
 
 class ServiceThread;
+
+// The device type of a model code; all zero for a code no model has.
+const GUID &DeviceTypeOfModel(int32_t modelCode);
 
 class CDM642 : public ComObject<Implements<IBaseDevice6, IID_IBaseDevice, IID_IBaseDevice2, IID_IBaseDevice3,
                                            IID_IBaseDevice4, IID_IBaseDevice5, IID_IBaseDevice6>,
@@ -102,15 +107,15 @@ public:
     // Runs before every destination callback of the board.
     virtual HRESULT BeforeDestinationCallback(IDestinationDescriptor5 *destination, IUnknown *info) { return S_OK; }
 
-    // What each model says of itself.
+    // What each model says of itself; the rest of its facts are the model table's, found
+    // by the code (every model class has a row there).
     virtual int32_t GetModelCode() const = 0;
-    virtual const GUID &DeviceType() const = 0;
-    virtual const char16_t *ModelName() const = 0;
-    virtual const char16_t *DumpSuffix() const = 0;
-    virtual uint32_t InputCount() const = 0;
-    // The FPGA image the model takes, E_NOTIMPL when it takes none.
-    virtual HRESULT GetFirmwareResource(int *resource) const { return E_NOTIMPL; }
-    virtual HRESULT ProgramFirmware();
+    const GUID &DeviceType() const { return DeviceTypeOfModel(GetModelCode()); }
+    const char16_t *ModelName() const;
+    const char16_t *DumpSuffix() const;
+    uint32_t InputCount() const;
+    // Programs the FPGA images the model's variant takes, if any.
+    HRESULT ProgramFirmware();
     virtual void OnModelEvent(const uint8_t *payload) {}
 
     // For the service thread.
@@ -126,10 +131,13 @@ protected:
     virtual ~CDM642();
 
     HRESULT LoadDspProgram();
-    // Writes a resource image into DSP memory the DSP program allocated for it.
-    HRESULT LoadAuxiliaryImages(uint32_t allocateCommand, std::span<const std::pair<int, uint32_t>> images);
+    // Writes the variant's auxiliary images into DSP memory the DSP program allocated for them.
+    HRESULT LoadAuxiliaryImages(uint32_t allocateCommand);
     HRESULT ProgramFpgaImage(std::span<const uint8_t> image);
     uint32_t BoardVariant() const { return boardVariant_; }
+    const wire::ModelFacts &Facts() const;
+    // The row of the model table for this board's variant.
+    const wire::VariantFacts &Variant() const;
     // The host gain (Contrast) and offset (Brightness) applied to RGB frames; 0x80 each
     // leaves them alone.
     std::atomic<uint8_t> hostGain_{0x80};

@@ -9,7 +9,9 @@
 #include <korvo_wire/mailbox.h>
 
 #include <cstring>
+#include <new>
 #include <numeric>
+#include <vector>
 
 namespace korvo {
 namespace {
@@ -20,11 +22,26 @@ constexpr uint32_t kAuxiliaryTimeoutMs = 1000;
 }  // namespace
 
 HRESULT CDM642::ProgramFirmware() {
-    int resource = 0;
-    if (Failed(GetFirmwareResource(&resource))) return S_OK;  // this board takes no FPGA image
-    std::span<const uint8_t> image = platform::FindResource(resource);
-    if (image.empty()) return E_FAIL;
-    return ProgramFpgaImage(image);
+    std::span<const uint8_t> parts[std::size(wire::VariantFacts{}.fpga)];
+    size_t count = 0;
+    for (int resource : Variant().fpga) {
+        if (!resource) continue;
+        parts[count] = platform::FindResource(resource);
+        if (parts[count++].empty()) return E_FAIL;
+    }
+    if (count == 0) return S_OK;  // this board takes no FPGA image
+    if (count == 1) return ProgramFpgaImage(parts[0]);
+    // A dual-part image goes to the FPGA in one piece.
+    std::vector<uint8_t> joined;
+    try {
+        size_t length = 0;
+        for (size_t i = 0; i < count; ++i) length += parts[i].size();
+        joined.reserve(length);
+    } catch (const std::bad_alloc &) {
+        return E_FAIL;
+    }
+    for (size_t i = 0; i < count; ++i) joined.insert(joined.end(), parts[i].begin(), parts[i].end());
+    return ProgramFpgaImage(joined);
 }
 
 HRESULT CDM642::ProgramFpgaImage(std::span<const uint8_t> image) {
@@ -56,11 +73,12 @@ HRESULT CDM642::ProgramFpgaImage(std::span<const uint8_t> image) {
     return Failed(hr) || int32_t(status) < 0 ? E_FAIL : S_OK;
 }
 
-HRESULT CDM642::LoadAuxiliaryImages(uint32_t allocateCommand, std::span<const std::pair<int, uint32_t>> images) {
-    for (const auto &[resource, flag] : images) {
+HRESULT CDM642::LoadAuxiliaryImages(uint32_t allocateCommand) {
+    for (const auto &[resource, slot] : Variant().auxiliary) {
+        if (!resource) continue;
         std::span<const uint8_t> image = platform::FindResource(resource);
         if (image.empty()) return E_FAIL;
-        uint32_t parameters[8] = {uint32_t(image.size()), flag};
+        uint32_t parameters[8] = {uint32_t(image.size()), slot};
         uint32_t address = 0;
         if (HRESULT hr = SendCommandResult(allocateCommand, parameters, sizeof parameters, kAuxiliaryTimeoutMs, 0,
                                            &address);

@@ -16,6 +16,7 @@
 #include <korvo_wire/dsp_space.h>
 #include <korvo_wire/firmware.h>
 #include <korvo_wire/mailbox.h>
+#include <korvo_wire/models.h>
 
 #include <string>
 
@@ -27,15 +28,16 @@ constexpr uint32_t kPingTimeoutMs = 5000;
 constexpr uint32_t kPingCommandTimeoutMs = 1000;
 constexpr uint32_t kShutdownTimeoutMs = 10000;
 
+// The model table's row for a model and variant; null for a code no model has.
+const wire::VariantFacts *FindVariantFacts(int32_t model, uint32_t variant) {
+    const wire::ModelFacts *facts = wire::FindModel(uint32_t(model));
+    return facts ? &wire::FindVariant(*facts, variant) : nullptr;
+}
+
 // Which external memory interface set-up a model and variant need.
 uint32_t MemoryConfigIndex(int32_t model, uint32_t variant) {
-    switch (model) {
-    case 4: return 2;
-    case 3: return variant == 2 || variant == 3 ? 2 : variant == 1 ? 1 : 0;
-    case 2: return variant == 4 || variant == 5 ? 2 : variant == 2 ? 1 : 0;
-    case 1: return variant == 2 || variant == 4 ? 2 : variant == 3 ? 3 : 0;
-    default: return 0;
-    }
+    const wire::VariantFacts *facts = FindVariantFacts(model, variant);
+    return facts ? facts->memoryConfig : 0;
 }
 
 }  // namespace
@@ -53,32 +55,20 @@ HRESULT CDM642::HoldDsp() {
 
 HRESULT CDM642::ConfigureMemoryInterface(uint32_t index) {
     if (index >= 4) return -1;
-    const int32_t model = GetModelCode();
-    const uint32_t variant = boardVariant_;
-    uint32_t ce2Space = 0x22A2CA02, ce3Space = 0x73A28E01;
-    bool writeCe3 = true;
-    if (model == 4 && variant == 3) {
-        ce2Space = 0x21A28622;
-        ce3Space = 0x11318F23;
-    } else if (model == 1 && variant == 4) {
-        ce2Space = 0x21A28622;
-        writeCe3 = false;
-    } else if (model == 1 && variant == 2) {
-        ce2Space = 0x73A0CA03;
-        ce3Space = 0x21A28622;
-    }
+    const wire::VariantFacts *facts = FindVariantFacts(GetModelCode(), boardVariant_);
+    const wire::MemorySpaces spaces = facts ? facts->spaces : wire::kUsualSpaces;
     struct Write {
         uint32_t address, value;
         bool wanted;
     };
-    // Written in this order; the CE2 and CE3 space values are the model's and variant's (above).
+    // Written in this order; the CE2 and CE3 space values are the model's and variant's.
     using namespace wire::reg;
     const Write writes[] = {
         {kEmifGlobalControl, 0x00000020, true},
         {kEmifCe0Control, index == 3 ? 0xFFFFFF33u : 0xFFFFFFD3u, true},
         {kEmifCe1Control, 0x73A28E01, true},
-        {kEmifCe2Control, ce2Space, true},
-        {kEmifCe3Control, ce3Space, writeCe3},
+        {kEmifCe2Control, spaces.ce2, true},
+        {kEmifCe3Control, spaces.ce3, spaces.writeCe3},
         {kEmifSdramTiming, 0x00000400, true},
         {kEmifSdramExtension, 0x001FAF4D, true},
         {kEmifCe0Secondary, 2, true},

@@ -12,12 +12,7 @@ namespace korvo {
 
 class CDM642_Alder final : public CDM642 {
 public:
-    int32_t GetModelCode() const override { return 1; }
-    const GUID &DeviceType() const override { return KVDEVICE_ALDER; }
-    const char16_t *ModelName() const override { return u"Alder"; }
-    const char16_t *DumpSuffix() const override { return u".Alder"; }
-    uint32_t InputCount() const override { return 1; }
-    HRESULT GetFirmwareResource(int *resource) const override;
+    int32_t GetModelCode() const override { return wire::kModelAlder; }
     HRESULT Open(int32_t boardIndex) override;
     HRESULT SetSourceParams(const void *parameters) override;
     HRESULT SetInputAdjustment(const GUID &kind, int32_t input, int32_t value) override;

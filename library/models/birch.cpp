@@ -4,13 +4,9 @@
 #include "core/device_interfaces.h"
 #include "models/default_configuration.h"
 #include "sources/source_config_store.h"
-#include "platform/resources.h"
 
 #include <korvo_wire/mailbox.h>
 #include <korvo_wire/video_config.h>
-
-#include <new>
-#include <vector>
 
 namespace korvo {
 namespace {
@@ -45,31 +41,6 @@ HRESULT CDM642_Birch::SetSourceParams(const void *parameters) {
         return E_FAIL;
     currentConfiguration_ = id;
     return S_OK;
-}
-
-HRESULT CDM642_Birch::ProgramFirmware() {
-    switch (BoardVariant()) {
-    case 3: {
-        auto image = platform::FindResource(105);
-        return image.empty() ? -1 : ProgramFpgaImage(image);
-    }
-    case 4:
-    case 5: {
-        // The dual-part image goes to the FPGA in one piece.
-        auto first = platform::FindResource(104), second = platform::FindResource(106);
-        if (first.empty() || second.empty()) return -1;
-        std::vector<uint8_t> joined;
-        try {
-            joined.reserve(first.size() + second.size());
-        } catch (const std::bad_alloc &) {
-            return -1;
-        }
-        joined.insert(joined.end(), first.begin(), first.end());
-        joined.insert(joined.end(), second.begin(), second.end());
-        return ProgramFpgaImage(joined);
-    }
-    default: return S_OK;
-    }
 }
 
 }  // namespace korvo

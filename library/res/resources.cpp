@@ -2,6 +2,8 @@
 // taken into the library as the build generated them.
 #include "platform/resources.h"
 
+#include <korvo_wire/firmware.h>
+
 #include <cstdint>
 
 // Each image lies in read-only data between two labels local to this unit; the build names
@@ -18,6 +20,10 @@
     static const korvo::platform::ResourceRegistration registration##id {                       \
         id, { korvo_resource_##id, korvo_resource_##id##_end }                                  \
     }
+
+// Listed by number, which the labels need: the numbers the resources are known by elsewhere.
+static_assert(korvo::wire::kDspProgramResource == 102);
+static_assert(korvo::wire::kFirstFpgaResource == 103 && korvo::wire::kLastFpgaResource == 114);
 
 KORVO_RESOURCE(102, "dsp_program.out");
 KORVO_RESOURCE(103, "fpga_103.bin");

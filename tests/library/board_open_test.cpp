@@ -84,6 +84,88 @@ TEST_F(BoardTest, EveryModelAndVariantOpensAndCloses) {
     }
 }
 
+// What one variant of a model gets on the way up: the FPGA images programmed (in the order
+// the DSP program saw them), the auxiliary images in DSP memory (in the order they were
+// written) and the external memory interface set-up.
+struct VariantImagesCase {
+    const char *board;
+    const GUID *type;
+    std::vector<uint32_t> fpga;
+    std::vector<uint32_t> auxiliary;
+    uint32_t ce0, ce2, ce3, sdram;
+};
+
+TEST_F(BoardTest, EachVariantTakesItsImagesAndMemorySetUp) {
+    constexpr uint32_t kCe0Control = 0x01800008, kCe2Control = 0x01800010, kCe3Control = 0x01800014,
+                       kSdramControl = 0x01800018;
+    constexpr uint32_t kAuxiliaryBase = 0x81000000;  // where the emulated DSP program hands buffers out
+    constexpr uint32_t kCe0 = 0xFFFFFFD3, kCe0Index3 = 0xFFFFFF33, kSdram0 = 0x57115000, kSdram = 0x53229000;
+    constexpr uint32_t kCe2 = 0x22A2CA02, kCe3 = 0x73A28E01, kNeverWritten = 0;
+    const VariantImagesCase cases[] = {
+        {"alder:1", &KVDEVICE_ALDER, {}, {}, kCe0, kCe2, kCe3, kSdram0},
+        {"alder:2", &KVDEVICE_ALDER, {110}, {}, kCe0, 0x73A0CA03, 0x21A28622, kSdram},
+        {"alder:3", &KVDEVICE_ALDER, {}, {}, kCe0Index3, kCe2, kCe3, kSdram},
+        {"alder:4", &KVDEVICE_ALDER, {113}, {113, 114}, kCe0, 0x21A28622, kNeverWritten, kSdram},
+        {"birch:1", &KVDEVICE_BIRCH, {}, {}, kCe0, kCe2, kCe3, kSdram0},
+        {"birch:2", &KVDEVICE_BIRCH, {}, {}, kCe0, kCe2, kCe3, kSdram},
+        {"birch:3", &KVDEVICE_BIRCH, {105}, {}, kCe0, kCe2, kCe3, kSdram0},
+        {"birch:4", &KVDEVICE_BIRCH, {104, 106}, {}, kCe0, kCe2, kCe3, kSdram},
+        {"birch:5", &KVDEVICE_BIRCH, {104, 106}, {}, kCe0, kCe2, kCe3, kSdram},
+        {"birchhd:1", &KVDEVICE_BIRCHHD, {112}, {112, 111}, kCe0, kCe2, kCe3, kSdram},
+        {"birchhd:2", &KVDEVICE_BIRCHHD, {112}, {112, 111}, kCe0, kCe2, kCe3, kSdram},
+        {"birchhd:3", &KVDEVICE_BIRCHHD, {107}, {107, 108}, kCe0, 0x21A28622, 0x11318F23, kSdram},
+        {"birchhd:4", &KVDEVICE_BIRCHHD, {113}, {}, kCe0, kCe2, kCe3, kSdram},
+        {"birchhd:7", &KVDEVICE_BIRCHHD, {112}, {}, kCe0, kCe2, kCe3, kSdram},
+        {"cedar:1", &KVDEVICE_CEDAR, {}, {}, kCe0, kCe2, kCe3, kSdram},
+        {"cedar:2", &KVDEVICE_CEDAR, {}, {}, kCe0, kCe2, kCe3, kSdram},
+        {"cedar:4", &KVDEVICE_CEDAR, {}, {}, kCe0, kCe2, kCe3, kSdram0},
+    };
+    std::string boards;
+    for (const VariantImagesCase &c : cases) boards += (boards.empty() ? "" : ",") + std::string(c.board);
+    RunningEmulator emulator({"--boards", boards});
+    std::map<const GUID *, int> nextIndex;
+    for (const VariantImagesCase &c : cases) {
+        SCOPED_TRACE(c.board);
+        KvHandle device = kvOpenDevice(c.type, nextIndex[c.type]++);
+        ASSERT_NE(device, 0u);
+        korvo::IDM642Debug *board = nullptr;
+        ASSERT_EQ(kvGetInterfaceFromHandle(device, &IID_IDM642Debug, reinterpret_cast<void **>(&board)), KV_S_OK);
+
+        std::vector<uint32_t> auxiliary;
+        for (uint32_t address = kAuxiliaryBase;;) {
+            uint32_t header[6] = {};  // magic (two words), resource, length, checksum, reserved
+            if (board->ReadMemory(address, header, sizeof header) != KV_S_OK || std::memcmp(header, "KVFPGAIM", 8))
+                break;
+            auxiliary.push_back(header[2]);
+            address += (header[3] + 3) & ~3u;
+        }
+        EXPECT_EQ(auxiliary, c.auxiliary);
+        const std::pair<uint32_t, uint32_t> registers[] = {
+            {kCe0Control, c.ce0}, {kCe2Control, c.ce2}, {kCe3Control, c.ce3}, {kSdramControl, c.sdram}};
+        for (auto [address, expected] : registers) {
+            uint32_t value = ~expected;
+            EXPECT_EQ(board->ReadRegister(address, &value), KV_S_OK);
+            EXPECT_EQ(value, expected) << std::hex << address;
+        }
+        const std::string trace = home.Path() + "/variant";
+        std::u16string path(trace.begin(), trace.end());
+        ASSERT_EQ(board->WriteDebugFile(path.c_str()), KV_S_OK);
+        board->Release();
+        EXPECT_EQ(kvCloseDevice(device), 0);
+
+        std::ifstream in(trace + (c.type == &KVDEVICE_ALDER    ? ".Alder"
+                                  : c.type == &KVDEVICE_BIRCH  ? ".Birch"
+                                  : c.type == &KVDEVICE_CEDAR  ? ".Cedar"
+                                                               : ".BirchHD"));
+        std::vector<uint32_t> programmed;
+        for (std::string line; std::getline(in, line);) {
+            const size_t at = line.find("FPGA image ");
+            if (at != std::string::npos) programmed.push_back(uint32_t(std::stoul(line.substr(at + 11))));
+        }
+        EXPECT_EQ(programmed, c.fpga);
+    }
+}
+
 TEST_F(BoardTest, ASecondProcessJoinsTheRunningBoard) {
     RunningEmulator emulator({"--boards", "alder:2"});
     // The other process starts before this one has threads of its own, then waits.

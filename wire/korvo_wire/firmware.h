@@ -12,6 +12,22 @@ inline constexpr int kDspProgramResource = 102;
 inline constexpr int kFirstFpgaResource = 103;
 inline constexpr int kLastFpgaResource = 114;
 
+// The FPGA and auxiliary images, named by the boards that take them (models.h says which
+// variant takes which). The two spares are carried and generated, but no model loads them.
+inline constexpr int kSpareImage103 = 103;
+inline constexpr int kBirchImage = 104;               // the first part of the dual-part image
+inline constexpr int kBirchVariant3Image = 105;
+inline constexpr int kBirchSecondPartImage = 106;     // the second part of the dual-part image
+inline constexpr int kBirchHdVariant3Image = 107;     // its FPGA image and first auxiliary image
+inline constexpr int kBirchHdVariant3AuxImage = 108;
+inline constexpr int kSpareImage109 = 109;
+inline constexpr int kAlderVariant2Image = 110;
+inline constexpr int kBirchHdAuxImage = 111;
+inline constexpr int kBirchHdImage = 112;             // its FPGA image and first auxiliary image
+inline constexpr int kVariant4Image = 113;            // Alder and Birch HD variant 4; also the Alder's auxiliary
+inline constexpr int kAlderVariant4AuxImage = 114;
+static_assert(kSpareImage103 == kFirstFpgaResource && kAlderVariant4AuxImage == kLastFpgaResource);
+
 // The DSP program's identity block, loaded at kFirmwareIdentityAddress. The board runs the
 // program only when the block is there and intact.
 inline constexpr uint32_t kFirmwareIdentityAddress = 0x00000400;
