@@ -1,5 +1,7 @@
 #include "capture/dest_formats.h"
 
+#include <korvo/korvo.h>
+
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -28,6 +30,28 @@ struct Format {
     uint32_t destFlags = 0;
     std::optional<Planes> planes = std::nullopt;
 };
+
+// Applications name formats by the public codes, the DSP program by the wire's: one code each.
+static_assert(KV_FORMAT_RGB555 == kFormatRgb555);
+static_assert(KV_FORMAT_RGB565 == kFormatRgb565);
+static_assert(KV_FORMAT_RGB24 == kFormatRgb24);
+static_assert(KV_FORMAT_RGB32 == kFormatRgb32);
+static_assert(KV_FORMAT_YUV420_PLANAR == kFormatYuv420Planar);
+static_assert(KV_FORMAT_UYVY == kFormatUyvy);
+static_assert(KV_FORMAT_YUY2 == kFormatYuy2);
+static_assert(KV_FORMAT_YUV422_PLANAR == kFormatYuv422Planar);
+static_assert(KV_FORMAT_YUV422_PLANAR10 == kFormatYuv422Planar10);
+static_assert(KV_FORMAT_MONO8 == kFormatMono8);
+static_assert(KV_FORMAT_MONO10 == kFormatMono10);
+static_assert(KV_FORMAT_MONO12 == kFormatMono12);
+static_assert(KV_FORMAT_MONO14 == kFormatMono14);
+static_assert(KV_FORMAT_MONO16 == kFormatMono16);
+static_assert(KV_FORMAT_BYTE_STREAM == kFormatByteStream);
+static_assert(KV_FORMAT_MONO8_FLAGGED == kFormatMono8Flagged);
+static_assert(KV_FORMAT_RGB_PLANAR == kFormatRgbPlanar);
+static_assert(KV_FORMAT_YUV444_PLANAR == kFormatYuv444Planar);
+static_assert(KV_FORMAT_YUV444_PLANAR10 == kFormatYuv444Planar10);
+static_assert(KV_FORMAT_RGB24_ALT == kFormatRgb24Alt);
 
 constexpr Format kPackedRgb32 = {kFormatRgb32, 32, kLayoutRgb};
 

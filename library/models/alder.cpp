@@ -20,9 +20,7 @@ constexpr int32_t kConnectors = 9;
 constexpr int32_t kInputKinds = 5;
 constexpr int32_t kRgb = 2;
 
-// The built-in 720x480, 525-line, CCIR composite configuration, and where the configuration
-// file's default goes.
-constexpr GUID kBuiltinDefault = {0x1571D839, 0x1B03, 0x4318, {0x95, 0xBF, 0x06, 0x89, 0x65, 0x1C, 0x08, 0x7C}};
+// Where the configuration file's default goes.
 constexpr GUID kFileDefault = {0xCB7F653D, 0x6A90, 0x4B24, {0xA1, 0xBA, 0x37, 0xBB, 0xCD, 0x5D, 0x1A, 0xE2}};
 
 // Decoder input codes by input kind (composite, S-Video, RGB, YPbPr, RS-170) and connector;
@@ -66,7 +64,7 @@ void CDM642_Alder::LoadDefaultConfiguration() {
     std::lock_guard guard(selectionLock_);
     std::u16string input = DefaultSetting(u"kvDefaultAnalogConfigInput", u"0");
     currentInput_ = int32_t(std::strtol(std::string(input.begin(), input.end()).c_str(), nullptr, 0));
-    currentConfiguration_ = kBuiltinDefault;
+    currentConfiguration_ = KV_SOURCE_CONFIG_COMPOSITE_NTSC;
     if (auto stored = DefaultCameraConfiguration(u"kvDefaultAnalogConfig")) {
         SourceConfigs().Add(kFileDefault, *stored);
         currentConfiguration_ = kFileDefault;

@@ -1,4 +1,5 @@
-/* An application of the installed library, in plain C: lists the board models. */
+/* An application of the installed library, in plain C: lists the board models and reads a
+ * built-in source configuration by its public name. */
 #include <korvo/korvo.h>
 
 #include <stdio.h>
@@ -10,5 +11,9 @@ int main(void) {
     KvDeviceRecord record;
     while (kvEnumDevices(&cursor, &record) == 0) ++models;
     printf("models=%d\n", models);
+    KvSourceConfig composite;
+    if (kvGetSourceConfiguration(&KV_SOURCE_CONFIG_COMPOSITE_NTSC, &composite) != 0 || composite.width != 720 ||
+        composite.height != 480)
+        return 1;
     return models == 4 && cursor == -1 ? 0 : 1;
 }

@@ -324,7 +324,7 @@ TEST_F(OnBoards, TheBoardWritesNoMoreThanTheBufferHolds) {
 
 // --- Frames into locked memory ---------------------------------------------------------------
 
-constexpr GUID kComposite = {0x1571D839, 0x1B03, 0x4318, {0x95, 0xBF, 0x06, 0x89, 0x65, 0x1C, 0x08, 0x7C}};
+const GUID &kComposite = KV_SOURCE_CONFIG_COMPOSITE_NTSC;
 
 // The frames a destination's callback saw.
 struct Frames {

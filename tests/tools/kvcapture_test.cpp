@@ -1,6 +1,9 @@
 // kvcapture as a user runs it: a separate process against a running emulator.
 #include "emulator_process.h"
 
+#include <korvo/korvo.h>
+#include <korvo_base/guid_text.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,6 +20,7 @@
 
 namespace {
 
+using korvo::base::GuidText;
 using korvo::test::RunningEmulator;
 using korvo::test::TempDir;
 
@@ -138,7 +142,7 @@ TEST(Kvcapture, CameraConfigurationsAndSettingsLiveInTheConfigurationFile) {
 
     EXPECT_EQ(RunKvcapture({"camera", "add", "Front Cam", "--input", "ypbpr+s", "--standard", "pal"}).exitCode, 0);
     EXPECT_EQ(RunKvcapture({"camera", "add", "Bench", "--input", "rgb", "--square"}).exitCode, 0);
-    EXPECT_EQ(RunKvcapture({"camera", "add", "Elsewhere", "--config", "{17A7A32C-07AE-4182-8732-476D64490ACD}",
+    EXPECT_EQ(RunKvcapture({"camera", "add", "Elsewhere", "--config", GuidText(KV_SOURCE_CONFIG_COMPOSITE_PAL),
                             "--file", otherFile})
                   .exitCode,
               0);
@@ -159,7 +163,7 @@ TEST(Kvcapture, CameraConfigurationsAndSettingsLiveInTheConfigurationFile) {
     EXPECT_NE(text.str().find("<Front_Cam"), std::string::npos);
 
     Outcome configs = RunKvcapture({"configs"});
-    EXPECT_NE(configs.out.find("builtin {1571D839-1B03-4318-95BF-0689651C087C} composite ntsc ccir 720x480\n"),
+    EXPECT_NE(configs.out.find("builtin " + GuidText(KV_SOURCE_CONFIG_COMPOSITE_NTSC) + " composite ntsc ccir 720x480\n"),
               std::string::npos);
     EXPECT_NE(configs.out.find("stored  Bench: rgb ntsc square 640x480\n"), std::string::npos);
 
@@ -186,7 +190,7 @@ TEST(Kvcapture, GrabWritesImagesThatStandardToolsRead) {
         {"colour-%d.jpg", alder, "JPEG image data"},
         {"colour-%d.tif", alder, "TIFF image data"},
         {"pal-%d.bmp", {"--model", "alder", "--input", "svideo", "--standard", "pal"}, "720 x 576 x 24"},
-        {"camera-link-%d.bmp", {"--model", "birch", "--config", "{3D463023-20A2-4192-BEF1-D01C21E00709}"},
+        {"camera-link-%d.bmp", {"--model", "birch", "--config", GuidText(KV_SOURCE_CONFIG_DIGITAL_YPBPR_1280X720)},
          "1280 x 720 x 24"},
     };
     for (const Case &c : cases) {

@@ -5,6 +5,8 @@
 #include "inputs.h"
 #include "text.h"
 
+#include <korvo_base/guid_text.h>
+
 #include <cstdio>
 
 namespace kvcapture {
@@ -14,6 +16,10 @@ std::string Describe(const GUID &config) {
     KvSourceConfig record{};
     if (kvGetSourceConfiguration(&config, &record) != 0) return "(no longer in the library)";
     return DescribeConfig(record);
+}
+
+void PrintBuiltin(const GUID &config) {
+    std::printf("builtin %s %s\n", korvo::base::GuidText(config).c_str(), Describe(config).c_str());
 }
 
 // "NAME: description" for every camera configuration of the file, after `prefix`.
@@ -85,9 +91,9 @@ int Configs(const Arguments &arguments) {
     for (const InputKind &kind : InputKinds()) {
         if (kind.derivedWithSeparateSync) continue;  // not built in: made on demand
         for (const auto &byStandard : kind.configs)
-            for (const char *id : byStandard) std::printf("builtin %s %s\n", id, Describe(*ParseGuid(id)).c_str());
+            for (const GUID *id : byStandard) PrintBuiltin(*id);
     }
-    for (const char *id : DigitalConfigs()) std::printf("builtin %s %s\n", id, Describe(*ParseGuid(id)).c_str());
+    for (const GUID *id : DigitalConfigs()) PrintBuiltin(*id);
     ConfigFile file(options->ValueOr("--file", ""));
     if (!file.IsOpen()) return kExitFailed;
     PrintCameras(file, "stored  ");

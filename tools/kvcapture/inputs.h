@@ -18,14 +18,14 @@ struct InputKind {
     const char *name;
     // Built-in configuration identifiers by [ntsc, pal][ccir, square pixel]; for a kind with
     // separate sync that has none of its own, those of the kind it is derived from.
-    const char *configs[2][2];
+    const GUID *configs[2][2];
     bool derivedWithSeparateSync;
 };
 
 std::span<const InputKind> InputKinds();
 // The built-in configurations of digital sources (Camera Link, HD, SDI), which captures
 // choose by identifier.
-std::span<const char *const> DigitalConfigs();
+std::span<const GUID *const> DigitalConfigs();
 const InputKind *FindInputKind(const std::string &name);
 
 // The source configuration of an input kind in the standard --standard ntsc|pal (default
