@@ -1,7 +1,7 @@
-#pragma once
-
 // The installer is built twice from the same sources; KORVO_INSTALLER_BITS chooses which
 // of the two behaviours a build has: kvinstaller86 (32) or kvinstaller64 (64).
+#pragma once
+
 namespace korvo::installer {
 
 #if KORVO_INSTALLER_BITS == 64

@@ -1,3 +1,5 @@
+// Reading the installer's command line: which arguments are options, and what they ask for.
+
 #include "command_line.h"
 
 #include "build_flavour.h"
@@ -9,29 +11,29 @@
 namespace korvo::installer {
 namespace {
 
-bool is_prefix(char c) { return c == '-' || c == ','; }
+bool IsPrefix(char c) { return c == '-' || c == ','; }
 
 } // namespace
 
-int argument_class(std::string_view argument)
+int ArgumentClass(std::string_view argument)
 {
-    if (argument.empty() || !is_prefix(argument.front()))
+    if (argument.empty() || !IsPrefix(argument.front()))
         return kNotAnOption;
-    const bool further_prefix = argument.find_first_of("-,", 1) != std::string_view::npos;
-    return (further_prefix ? 5 : 1) + (argument.size() > 2 ? 2 : 0);
+    const bool furtherPrefix = argument.find_first_of("-,", 1) != std::string_view::npos;
+    return (furtherPrefix ? 5 : 1) + (argument.size() > 2 ? 2 : 0);
 }
 
-std::variant<Request, int> walk_arguments(std::span<char *const> arguments)
+std::variant<Request, int> WalkArguments(std::span<char *const> arguments)
 {
     Request request;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        request.last_class = argument_class(argument);
-        if (request.last_class == kNotAnOption)
+        request.lastClass = ArgumentClass(argument);
+        if (request.lastClass == kNotAnOption)
             continue;
         // An option's value is the next argument unless that is a short option.
-        const auto take_value = [&]() -> std::optional<std::string> {
-            if (i + 1 < arguments.size() && (argument_class(arguments[i + 1]) & 2))
+        const auto takeValue = [&]() -> std::optional<std::string> {
+            if (i + 1 < arguments.size() && (ArgumentClass(arguments[i + 1]) & 2))
                 return arguments[++i];
             return std::nullopt;
         };
@@ -42,23 +44,23 @@ std::variant<Request, int> walk_arguments(std::span<char *const> arguments)
             [[fallthrough]];
         case 'i':
             request.install = true;
-            if (auto value = take_value())
-                request.package_path = std::move(value);
+            if (auto value = takeValue())
+                request.packagePath = std::move(value);
             break;
         case 'u':
             request.uninstall = true;
-            if (auto value = take_value())
-                request.package_path = std::move(value);
+            if (auto value = takeValue())
+                request.packagePath = std::move(value);
             break;
         case '?':
-            print_help();
+            PrintHelp();
             return kExitHelp;
         case 'd':
             if (!k64BitBuild) {
                 std::fputs(kDeleteRefusedText, stdout);
                 return kExitDeleteRefused;
             }
-            request.system_folder = take_value();
+            request.systemFolder = takeValue();
             break;
         default: // -v and unknown options are accepted and change nothing
             break;

@@ -1,3 +1,4 @@
+// The installer's command line: its options and the request they make up.
 #pragma once
 
 #include <optional>
@@ -12,19 +13,19 @@ namespace korvo::installer {
 struct Request {
     bool install = false;
     bool uninstall = false;
-    std::optional<std::string> package_path; // the last value taken by -i, -p or -u
-    std::optional<std::string> system_folder; // 64-bit build: -d, where files go after an uninstall
-    int last_class = 0; // class of the last argument examined as an option or not
+    std::optional<std::string> packagePath; // the last value taken by -i, -p or -u
+    std::optional<std::string> systemFolder; // 64-bit build: -d, where files go after an uninstall
+    int lastClass = 0; // class of the last argument examined as an option or not
 };
 
 inline constexpr int kNotAnOption = 2;
 
 // 2 for an argument that is no option; 1 for an option, 5 when a further '-' or ','
 // follows its prefix; 2 more for an option longer than two characters.
-int argument_class(std::string_view argument);
+int ArgumentClass(std::string_view argument);
 
 // Walks the arguments (without the program name), printing what the options print.
 // -? and, in the 32-bit build, -d end the program: the alternative is its exit code.
-std::variant<Request, int> walk_arguments(std::span<char *const> arguments);
+std::variant<Request, int> WalkArguments(std::span<char *const> arguments);
 
 } // namespace korvo::installer

@@ -1,3 +1,6 @@
+// Finding and loading the driver-install library: from the search path first, else from
+// a private copy of the one the installer carries.
+
 #include "driver_install_library.h"
 
 #include "build_flavour.h"
@@ -8,19 +11,19 @@
 namespace korvo::installer {
 namespace {
 
-void *open_library(const char *name) { return ::dlopen(name, RTLD_NOW | RTLD_LOCAL); }
+void *OpenLibrary(const char *name) { return ::dlopen(name, RTLD_NOW | RTLD_LOCAL); }
 
 } // namespace
 
-std::unique_ptr<DriverInstallLibrary> DriverInstallLibrary::load()
+std::unique_ptr<DriverInstallLibrary> DriverInstallLibrary::Load()
 {
     std::unique_ptr<PrivateCopy> copy;
-    void *handle = open_library(difx::kLibraryName);
+    void *handle = OpenLibrary(difx::kLibraryName);
     if (!handle) {
-        const auto resource = raw_data_resource(kLibraryResource);
-        if (resource.empty() || !(copy = PrivateCopy::create(difx::kLibraryName, resource)))
+        const auto resource = RawDataResource(kLibraryResource);
+        if (resource.empty() || !(copy = PrivateCopy::Create(difx::kLibraryName, resource)))
             return nullptr;
-        handle = open_library(copy->path().c_str());
+        handle = OpenLibrary(copy->Path().c_str());
         if (!handle)
             return nullptr;
     }

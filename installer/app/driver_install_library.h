@@ -1,3 +1,4 @@
+// The driver-install library as the installer loads it for a package operation.
 #pragma once
 
 #include "difxapi.h"
@@ -13,13 +14,13 @@ namespace korvo::installer {
 class DriverInstallLibrary {
 public:
     // nullptr when neither loads or the library lacks an entry point.
-    static std::unique_ptr<DriverInstallLibrary> load();
+    static std::unique_ptr<DriverInstallLibrary> Load();
     ~DriverInstallLibrary();
     DriverInstallLibrary(const DriverInstallLibrary &) = delete;
     DriverInstallLibrary &operator=(const DriverInstallLibrary &) = delete;
 
-    DriverPackageInstallFn install() const { return install_; }
-    DriverPackageUninstallFn uninstall() const { return uninstall_; }
+    DriverPackageInstallFn Install() const { return install_; }
+    DriverPackageUninstallFn Uninstall() const { return uninstall_; }
 
 private:
     DriverInstallLibrary(void *handle, std::unique_ptr<PrivateCopy> copy);

@@ -1,7 +1,7 @@
-#pragma once
-
 // Exit codes of the installer's own; otherwise it exits with the driver-install library's
 // result or with the class of the last argument it examined.
+#pragma once
+
 namespace korvo::installer {
 
 inline constexpr int kExitNoLibrary = 2;

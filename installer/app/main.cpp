@@ -16,19 +16,19 @@ int main(int argc, char **argv)
         std::fputs(kNoActionText, stdout);
         return kExitNoArguments;
     }
-    const auto walked = walk_arguments({argv + 1, static_cast<size_t>(argc - 1)});
-    if (const auto *exit_code = std::get_if<int>(&walked))
-        return *exit_code;
+    const auto walked = WalkArguments({argv + 1, static_cast<size_t>(argc - 1)});
+    if (const auto *exitCode = std::get_if<int>(&walked))
+        return *exitCode;
     const auto &request = std::get<Request>(walked);
     if (!request.install && !request.uninstall)
-        return request.last_class;
+        return request.lastClass;
 
     // Install is asked first, so when both were given only the install runs.
-    uint32_t result = run_package_operation(
+    uint32_t result = RunPackageOperation(
         request.install ? PackageOperation::Install : PackageOperation::Uninstall,
-        request.package_path);
-    if (k64BitBuild && request.uninstall && request.system_folder &&
-        remove_system_files(*request.system_folder) == 0)
+        request.packagePath);
+    if (k64BitBuild && request.uninstall && request.systemFolder &&
+        RemoveSystemFiles(*request.systemFolder) == 0)
         result = kExitSystemFilesRemoved;
     // Only the low 8 bits of a Windows error code reach the parent as the exit status.
     return static_cast<int>(result);

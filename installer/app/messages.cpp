@@ -1,3 +1,5 @@
+// The help page that -? prints; the 64-bit build adds its -d.
+
 #include "messages.h"
 
 #include "build_flavour.h"
@@ -7,7 +9,7 @@
 namespace korvo::installer {
 
 // Both builds name the program kvinstaller86 here.
-void print_help()
+void PrintHelp()
 {
     std::fputs("\n", stdout);
     std::fputs("The following options may be used with kvinstaller86.exe installer utility:\n", stdout);

@@ -1,3 +1,4 @@
+// Installing or uninstalling a driver package through the driver-install library.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@ enum class PackageOperation { Install, Uninstall };
 
 // Installs or uninstalls the package through the driver-install library and answers
 // the library's result; 10 when there is no path, 2 when no library loads.
-uint32_t run_package_operation(PackageOperation operation,
-                               const std::optional<std::string> &inf_path);
+uint32_t RunPackageOperation(PackageOperation operation,
+                               const std::optional<std::string> &infPath);
 
 } // namespace korvo::installer

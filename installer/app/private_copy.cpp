@@ -1,3 +1,5 @@
+// Writing the private copy into a folder only this user can enter, and removing both.
+
 #include "private_copy.h"
 
 #include <cstdlib>
@@ -11,7 +13,7 @@ namespace {
 // always kept for it.
 constexpr size_t kMaxTempFolder = 260;
 
-bool write_all(int fd, std::span<const std::byte> content)
+bool WriteAll(int fd, std::span<const std::byte> content)
 {
     while (!content.empty()) {
         const ssize_t n = ::write(fd, content.data(), content.size());
@@ -24,7 +26,7 @@ bool write_all(int fd, std::span<const std::byte> content)
 
 } // namespace
 
-std::unique_ptr<PrivateCopy> PrivateCopy::create(std::string_view file_name,
+std::unique_ptr<PrivateCopy> PrivateCopy::Create(std::string_view fileName,
                                                  std::span<const std::byte> content)
 {
     const char *configured = std::getenv("TMPDIR");
@@ -34,11 +36,11 @@ std::unique_ptr<PrivateCopy> PrivateCopy::create(std::string_view file_name,
     std::string folder = temp + (temp.ends_with('/') ? "" : "/") + "kvinstaller-XXXXXX";
     if (!::mkdtemp(folder.data())) // mode 0700
         return nullptr;
-    std::unique_ptr<PrivateCopy> copy(new PrivateCopy(folder, folder + '/' + std::string(file_name)));
+    std::unique_ptr<PrivateCopy> copy(new PrivateCopy(folder, folder + '/' + std::string(fileName)));
     const int fd = ::open(copy->path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return nullptr;
-    const bool written = write_all(fd, content);
+    const bool written = WriteAll(fd, content);
     return ::close(fd) == 0 && written ? std::move(copy) : nullptr;
 }
 

@@ -1,3 +1,4 @@
+// A private temporary copy of a file, for loading the library the installer carries.
 #pragma once
 
 #include <cstddef>
@@ -14,13 +15,13 @@ namespace korvo::installer {
 class PrivateCopy {
 public:
     // nullptr when the folder or the file cannot be made.
-    static std::unique_ptr<PrivateCopy> create(std::string_view file_name,
+    static std::unique_ptr<PrivateCopy> Create(std::string_view fileName,
                                                std::span<const std::byte> content);
     ~PrivateCopy();
     PrivateCopy(const PrivateCopy &) = delete;
     PrivateCopy &operator=(const PrivateCopy &) = delete;
 
-    const std::string &path() const { return path_; }
+    const std::string &Path() const { return path_; }
 
 private:
     PrivateCopy(std::string folder, std::string path);

@@ -1,18 +1,21 @@
+// The installer's resource table: the embedded driver-install library, under the number
+// the build looks for.
+
 #include "raw_resource.h"
 
 #include "build_flavour.h"
 
-extern "C" const std::byte kv_embedded_library_begin[];
-extern "C" const std::byte kv_embedded_library_end[];
+extern "C" const std::byte kEmbeddedLibraryBegin[];
+extern "C" const std::byte kEmbeddedLibraryEnd[];
 
 namespace korvo::installer {
 
 // Each build carries the one library resource it uses.
-std::span<const std::byte> raw_data_resource(int id)
+std::span<const std::byte> RawDataResource(int id)
 {
     if (id != kLibraryResource)
         return {};
-    return {kv_embedded_library_begin, kv_embedded_library_end};
+    return {kEmbeddedLibraryBegin, kEmbeddedLibraryEnd};
 }
 
 } // namespace korvo::installer

@@ -1,13 +1,15 @@
+// What the installer and the driver-install library share: the entry points' types, the
+// library's file name and the operation flags.
 #pragma once
 
 #include <cstdint>
 
 // The two entry points of the driver-install library, as the installer looks them up
 // by name. The path is UTF-16; the result is a Windows error code (0 on success).
-using DriverPackageInstallFn = uint32_t (*)(const char16_t *inf_path, uint32_t flags,
-                                            const void *installer_info, int32_t *need_reboot);
-using DriverPackageUninstallFn = uint32_t (*)(const char16_t *inf_path, uint32_t flags,
-                                              const void *installer_info, int32_t *need_reboot);
+using DriverPackageInstallFn = uint32_t (*)(const char16_t *infPath, uint32_t flags,
+                                            const void *installerInfo, int32_t *needReboot);
+using DriverPackageUninstallFn = uint32_t (*)(const char16_t *infPath, uint32_t flags,
+                                              const void *installerInfo, int32_t *needReboot);
 
 namespace korvo::difx {
 

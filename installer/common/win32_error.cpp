@@ -1,10 +1,12 @@
+// Translating errno into the Windows error code the same failure leaves on Windows.
+
 #include "win32_error.h"
 
 #include <cerrno>
 
 namespace korvo::win32 {
 
-uint32_t from_errno(int err)
+uint32_t FromErrno(int err)
 {
     switch (err) {
     case 0: return kSuccess;

@@ -1,8 +1,8 @@
+// The Windows error codes that the installer and the driver-install library answer with.
 #pragma once
 
 #include <cstdint>
 
-// The Windows error codes that the installer and the driver-install library answer with.
 namespace korvo::win32 {
 
 inline constexpr uint32_t kSuccess = 0;
@@ -27,6 +27,6 @@ inline constexpr uint32_t kCantResolveFilename = 1921;
 inline constexpr uint32_t kDriverPackageNotInStore = 0xE0000302;
 
 // The code a Windows file call would have left as its last error where a POSIX call set errno.
-uint32_t from_errno(int err);
+uint32_t FromErrno(int err);
 
 } // namespace korvo::win32

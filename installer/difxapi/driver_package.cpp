@@ -1,3 +1,5 @@
+// Reading a driver package from its .inf and checking the files it lists.
+
 #include "driver_package.h"
 
 #include "file_contents.h"
@@ -12,22 +14,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_known_signature(std::string_view signature)
+bool IsKnownSignature(std::string_view signature)
 {
-    return equal_ignoring_case(signature, "$Windows NT$") ||
-           equal_ignoring_case(signature, "$Chicago$");
+    return EqualIgnoringCase(signature, "$Windows NT$") ||
+           EqualIgnoringCase(signature, "$Chicago$");
 }
 
 // The files a package lists: its catalog and the keys of [SourceDisksFiles] and of its
 // platform-decorated forms such as [SourceDisksFiles.amd64].
-std::vector<std::string> listed_files(const InfFile &inf)
+std::vector<std::string> ListedFiles(const InfFile &inf)
 {
     std::vector<std::string> files;
-    if (auto catalog = inf.value("Version", "CatalogFile"))
+    if (auto catalog = inf.Value("Version", "CatalogFile"))
         files.push_back(*catalog);
-    for (const auto &section : inf.sections()) {
+    for (const auto &section : inf.Sections()) {
         const std::string_view name = section.name;
-        if (!equal_ignoring_case(name.substr(0, name.find('.')), "SourceDisksFiles"))
+        if (!EqualIgnoringCase(name.substr(0, name.find('.')), "SourceDisksFiles"))
             continue;
         for (const auto &line : section.lines)
             files.push_back(line.key.empty() ? line.value : line.key);
@@ -39,14 +41,14 @@ std::vector<std::string> listed_files(const InfFile &inf)
 
 } // namespace
 
-std::vector<std::string> DriverPackage::all_files() const
+std::vector<std::string> DriverPackage::AllFiles() const
 {
-    std::vector<std::string> all{inf_name};
+    std::vector<std::string> all{infName};
     all.insert(all.end(), files.begin(), files.end());
     return all;
 }
 
-bool is_plain_file_name(std::string_view name)
+bool IsPlainFileName(std::string_view name)
 {
     constexpr std::string_view kForbidden = "/\\:*?\"<>|";
     return !name.empty() && name.size() <= 255 && name.front() != '.' &&
@@ -55,33 +57,33 @@ bool is_plain_file_name(std::string_view name)
            });
 }
 
-std::variant<DriverPackage, uint32_t> read_driver_package(const fs::path &inf_path)
+std::variant<DriverPackage, uint32_t> ReadDriverPackage(const fs::path &infPath)
 {
     DriverPackage package;
-    package.folder = inf_path.parent_path().empty() ? fs::path(".") : inf_path.parent_path();
-    package.inf_name = inf_path.filename().string();
-    if (!is_plain_file_name(package.inf_name))
+    package.folder = infPath.parent_path().empty() ? fs::path(".") : infPath.parent_path();
+    package.infName = infPath.filename().string();
+    if (!IsPlainFileName(package.infName))
         return win32::kInvalidData;
 
-    auto text = read_file(inf_path);
+    auto text = ReadFile(infPath);
     if (auto *error = std::get_if<uint32_t>(&text))
         return *error;
-    const auto inf = InfFile::parse(std::get<std::string>(text));
+    const auto inf = InfFile::Parse(std::get<std::string>(text));
     if (!inf)
         return win32::kInvalidData;
 
-    const auto signature = inf->value("Version", "Signature");
-    auto class_name = inf->value("Version", "Class");
-    auto provider = inf->value("Version", "Provider");
-    if (!signature || !is_known_signature(*signature) || !class_name || class_name->empty() ||
+    const auto signature = inf->Value("Version", "Signature");
+    auto className = inf->Value("Version", "Class");
+    auto provider = inf->Value("Version", "Provider");
+    if (!signature || !IsKnownSignature(*signature) || !className || className->empty() ||
         !provider || provider->empty())
         return win32::kInvalidData;
-    package.class_name = std::move(*class_name);
+    package.className = std::move(*className);
     package.provider = std::move(*provider);
 
-    package.files = listed_files(*inf);
-    std::erase(package.files, package.inf_name);
-    if (!std::ranges::all_of(package.files, is_plain_file_name))
+    package.files = ListedFiles(*inf);
+    std::erase(package.files, package.infName);
+    if (!std::ranges::all_of(package.files, IsPlainFileName))
         return win32::kInvalidData;
     std::error_code ec;
     for (const auto &file : package.files)

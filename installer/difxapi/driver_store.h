@@ -1,3 +1,4 @@
+// The driver store, where the library keeps the packages it has installed.
 #pragma once
 
 #include "driver_package.h"
@@ -15,18 +16,18 @@ public:
     explicit DriverStore(std::filesystem::path root);
 
     // KORVO_DRIVER_STORE, else /var/lib/korvo/driver-store.
-    static std::filesystem::path configured_root();
+    static std::filesystem::path ConfiguredRoot();
 
     // Copies the package in. A package already installed with the same files answers
     // "no more items" unless repair asks for the copy to be made again.
-    uint32_t install(const DriverPackage &package, bool repair);
-    // Forgets the package; with delete_files its copy in the store goes too.
-    uint32_t uninstall(std::string_view inf_name, bool delete_files);
+    uint32_t Install(const DriverPackage &package, bool repair);
+    // Forgets the package; with deleteFiles its copy in the store goes too.
+    uint32_t Uninstall(std::string_view infName, bool deleteFiles);
 
 private:
-    uint32_t prepare() const;
-    std::filesystem::path packages() const { return root_ / "packages"; }
-    std::filesystem::path index_file() const { return root_ / "index"; }
+    uint32_t Prepare() const;
+    std::filesystem::path Packages() const { return root_ / "packages"; }
+    std::filesystem::path IndexFile() const { return root_ / "index"; }
 
     std::filesystem::path root_;
 };

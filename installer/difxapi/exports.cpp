@@ -14,7 +14,7 @@ namespace {
 using namespace korvo;
 
 // No C++ exception may cross into the caller.
-template <typename Operation> uint32_t guarded(Operation operation) noexcept
+template <typename Operation> uint32_t Guarded(Operation operation) noexcept
 {
     try {
         return operation();
@@ -27,49 +27,49 @@ template <typename Operation> uint32_t guarded(Operation operation) noexcept
 
 // Nothing this store does needs a restart. The installer information names an
 // application that holds a reference to the package; this store keeps no references.
-uint32_t run(const char16_t *inf_path, int32_t *need_reboot,
+uint32_t Run(const char16_t *infPath, int32_t *needReboot,
              uint32_t (*operation)(const std::filesystem::path &inf, uint32_t flags),
              uint32_t flags) noexcept
 {
-    if (need_reboot)
-        *need_reboot = 0;
-    if (!inf_path)
+    if (needReboot)
+        *needReboot = 0;
+    if (!infPath)
         return win32::kInvalidParameter;
-    return guarded([&] {
-        const auto path = korvo::base::Utf16ToUtf8(inf_path);
+    return Guarded([&] {
+        const auto path = korvo::base::Utf16ToUtf8(infPath);
         return path ? operation(*path, flags) : win32::kNoUnicodeTranslation;
     });
 }
 
-uint32_t install(const std::filesystem::path &inf, uint32_t flags)
+uint32_t Install(const std::filesystem::path &inf, uint32_t flags)
 {
-    const auto package = difx::read_driver_package(inf);
+    const auto package = difx::ReadDriverPackage(inf);
     if (const auto *error = std::get_if<uint32_t>(&package))
         return *error;
-    return difx::DriverStore(difx::DriverStore::configured_root())
-        .install(std::get<difx::DriverPackage>(package), flags & difx::kRepair);
+    return difx::DriverStore(difx::DriverStore::ConfiguredRoot())
+        .Install(std::get<difx::DriverPackage>(package), flags & difx::kRepair);
 }
 
-uint32_t uninstall(const std::filesystem::path &inf, uint32_t flags)
+uint32_t Uninstall(const std::filesystem::path &inf, uint32_t flags)
 {
-    return difx::DriverStore(difx::DriverStore::configured_root())
-        .uninstall(inf.filename().string(), flags & difx::kDeleteFiles);
+    return difx::DriverStore(difx::DriverStore::ConfiguredRoot())
+        .Uninstall(inf.filename().string(), flags & difx::kDeleteFiles);
 }
 
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) uint32_t
-DriverPackageInstallW(const char16_t *inf_path, uint32_t flags, const void *installer_info,
-                      int32_t *need_reboot)
+DriverPackageInstallW(const char16_t *infPath, uint32_t flags, const void *installerInfo,
+                      int32_t *needReboot)
 {
-    return run(inf_path, need_reboot, install, flags);
+    return Run(infPath, needReboot, Install, flags);
 }
 
 extern "C" __attribute__((visibility("default"))) uint32_t
-DriverPackageUninstallW(const char16_t *inf_path, uint32_t flags, const void *installer_info,
-                        int32_t *need_reboot)
+DriverPackageUninstallW(const char16_t *infPath, uint32_t flags, const void *installerInfo,
+                        int32_t *needReboot)
 {
-    return run(inf_path, need_reboot, uninstall, flags);
+    return Run(infPath, needReboot, Uninstall, flags);
 }
 
 static_assert(std::is_same_v<decltype(&DriverPackageInstallW), DriverPackageInstallFn>);

@@ -1,3 +1,4 @@
+// .inf files: the sections, keys and values a driver package is described by.
 #pragma once
 
 #include <optional>
@@ -23,21 +24,21 @@ struct InfSection {
 class InfFile {
 public:
     // nullopt when the text is not an .inf: a line outside any section, or a malformed header.
-    static std::optional<InfFile> parse(std::string_view text);
+    static std::optional<InfFile> Parse(std::string_view text);
 
-    const InfSection *section(std::string_view name) const;
-    const std::vector<InfSection> &sections() const { return sections_; }
+    const InfSection *Section(std::string_view name) const;
+    const std::vector<InfSection> &Sections() const { return sections_; }
 
     // The value of a key with its quotes removed and %name% tokens replaced from [Strings].
-    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
 
 private:
-    const std::string *raw_value(std::string_view section, std::string_view key) const;
-    std::string expand(std::string_view raw) const;
+    const std::string *RawValue(std::string_view section, std::string_view key) const;
+    std::string Expand(std::string_view raw) const;
 
     std::vector<InfSection> sections_;
 };
 
-bool equal_ignoring_case(std::string_view a, std::string_view b);
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
 } // namespace korvo::difx

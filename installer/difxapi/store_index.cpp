@@ -1,3 +1,5 @@
+// Reading and writing the driver store's index as tab-separated text.
+
 #include "store_index.h"
 
 #include "file_contents.h"
@@ -11,7 +13,7 @@ namespace {
 
 constexpr std::string_view kHeader = "# inf\tclass\tprovider\tfiles...\n";
 
-std::vector<std::string> split(std::string_view line, char separator)
+std::vector<std::string> Split(std::string_view line, char separator)
 {
     std::vector<std::string> fields;
     for (size_t end; (end = line.find(separator)) != std::string_view::npos;) {
@@ -23,7 +25,7 @@ std::vector<std::string> split(std::string_view line, char separator)
 }
 
 // Keeps a field on its line and in its column.
-std::string field(std::string_view text)
+std::string Field(std::string_view text)
 {
     std::string out(text);
     std::ranges::replace_if(out, [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
@@ -32,16 +34,16 @@ std::string field(std::string_view text)
 
 } // namespace
 
-std::variant<StoreIndex, uint32_t> StoreIndex::read(const std::filesystem::path &file)
+std::variant<StoreIndex, uint32_t> StoreIndex::Read(const std::filesystem::path &file)
 {
     StoreIndex index;
-    auto text = read_file(file);
+    auto text = ReadFile(file);
     if (auto *error = std::get_if<uint32_t>(&text))
         return *error == win32::kFileNotFound ? std::variant<StoreIndex, uint32_t>(index) : *error;
-    for (auto &line : split(std::get<std::string>(text), '\n')) {
+    for (auto &line : Split(std::get<std::string>(text), '\n')) {
         if (line.empty() || line.front() == '#')
             continue;
-        auto fields = split(line, '\t');
+        auto fields = Split(line, '\t');
         if (fields.size() < 3)
             return win32::kInvalidData;
         index.records_.push_back({std::move(fields[0]), std::move(fields[1]), std::move(fields[2]),
@@ -51,41 +53,41 @@ std::variant<StoreIndex, uint32_t> StoreIndex::read(const std::filesystem::path 
     return index;
 }
 
-uint32_t StoreIndex::write(const std::filesystem::path &file) const
+uint32_t StoreIndex::Write(const std::filesystem::path &file) const
 {
     std::string text(kHeader);
     for (const auto &record : records_) {
-        text += field(record.inf_name) + '\t' + field(record.class_name) + '\t' +
-                field(record.provider);
+        text += Field(record.infName) + '\t' + Field(record.className) + '\t' +
+                Field(record.provider);
         for (const auto &name : record.files)
-            text += '\t' + field(name);
+            text += '\t' + Field(name);
         text += '\n';
     }
     auto staged = file;
     staged += ".new";
     std::error_code ec;
     std::filesystem::remove(staged, ec);
-    if (const auto error = write_new_file(staged, text))
+    if (const auto error = WriteNewFile(staged, text))
         return error;
     std::filesystem::rename(staged, file, ec);
-    return win32::from_errno(ec.value());
+    return win32::FromErrno(ec.value());
 }
 
-const PackageRecord *StoreIndex::find(std::string_view inf_name) const
+const PackageRecord *StoreIndex::Find(std::string_view infName) const
 {
-    const auto it = std::ranges::find(records_, inf_name, &PackageRecord::inf_name);
+    const auto it = std::ranges::find(records_, infName, &PackageRecord::infName);
     return it == records_.end() ? nullptr : &*it;
 }
 
-void StoreIndex::put(PackageRecord record)
+void StoreIndex::Put(PackageRecord record)
 {
-    erase(record.inf_name);
+    Erase(record.infName);
     records_.push_back(std::move(record));
 }
 
-void StoreIndex::erase(std::string_view inf_name)
+void StoreIndex::Erase(std::string_view infName)
 {
-    std::erase_if(records_, [&](const PackageRecord &r) { return r.inf_name == inf_name; });
+    std::erase_if(records_, [&](const PackageRecord &r) { return r.infName == infName; });
 }
 
 } // namespace korvo::difx

@@ -1,3 +1,4 @@
+// The driver store's index: which packages are installed, with their class, provider and files.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,8 @@ namespace korvo::difx {
 
 // What the store records of one installed package.
 struct PackageRecord {
-    std::string inf_name;
-    std::string class_name;
+    std::string infName;
+    std::string className;
     std::string provider;
     std::vector<std::string> files;
 };
@@ -22,13 +23,13 @@ struct PackageRecord {
 class StoreIndex {
 public:
     // A missing file is an empty index.
-    static std::variant<StoreIndex, uint32_t> read(const std::filesystem::path &file);
+    static std::variant<StoreIndex, uint32_t> Read(const std::filesystem::path &file);
     // Replaces the file whole, so a failure leaves the previous index in place.
-    uint32_t write(const std::filesystem::path &file) const;
+    uint32_t Write(const std::filesystem::path &file) const;
 
-    const PackageRecord *find(std::string_view inf_name) const;
-    void put(PackageRecord record);
-    void erase(std::string_view inf_name);
+    const PackageRecord *Find(std::string_view infName) const;
+    void Put(PackageRecord record);
+    void Erase(std::string_view infName);
 
 private:
     std::vector<PackageRecord> records_;

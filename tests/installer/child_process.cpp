@@ -1,3 +1,5 @@
+// Running a program for a test: spawned without a shell, its output read through a pipe.
+
 #include "child_process.h"
 
 #include <cstring>
@@ -12,7 +14,7 @@ extern char **environ;
 namespace kvtest {
 namespace {
 
-std::vector<std::string> child_environment(const EnvironmentChanges &changes)
+std::vector<std::string> ChildEnvironment(const EnvironmentChanges &changes)
 {
     std::vector<std::string> entries;
     for (char **e = environ; *e; ++e) {
@@ -26,7 +28,7 @@ std::vector<std::string> child_environment(const EnvironmentChanges &changes)
     return entries;
 }
 
-std::vector<char *> pointers(std::vector<std::string> &strings)
+std::vector<char *> Pointers(std::vector<std::string> &strings)
 {
     std::vector<char *> out;
     for (auto &s : strings)
@@ -37,39 +39,39 @@ std::vector<char *> pointers(std::vector<std::string> &strings)
 
 } // namespace
 
-ProcessResult run_process(const std::string &program, const std::vector<std::string> &arguments,
+ProcessResult RunProcess(const std::string &program, const std::vector<std::string> &arguments,
                           const EnvironmentChanges &environment)
 {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    auto envp = child_environment(environment);
+    auto envp = ChildEnvironment(environment);
 
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe2 failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     pid_t pid;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr,
-                                    pointers(argv).data(), pointers(envp).data());
+                                    Pointers(argv).data(), Pointers(envp).data());
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
+    ::close(pipeFds[1]);
     if (spawned != 0) {
-        ::close(pipe_fds[0]);
+        ::close(pipeFds[0]);
         throw std::runtime_error("cannot start " + program + ": " + std::strerror(spawned));
     }
 
     ProcessResult result;
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
         result.output.append(buffer, static_cast<size_t>(n));
-    ::close(pipe_fds[0]);
+    ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (WIFEXITED(status))
-        result.exit_status = WEXITSTATUS(status);
+        result.exitStatus = WEXITSTATUS(status);
     return result;
 }
 

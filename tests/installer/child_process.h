@@ -1,3 +1,4 @@
+// Running the installer as a child process with a changed environment, for the tests.
 #pragma once
 
 #include <map>
@@ -8,7 +9,7 @@
 namespace kvtest {
 
 struct ProcessResult {
-    int exit_status = -1; // -1 when the program did not exit normally
+    int exitStatus = -1; // -1 when the program did not exit normally
     std::string output;   // its standard output
 };
 
@@ -16,7 +17,7 @@ struct ProcessResult {
 using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 
 // Runs the program as a separate process, without a shell, and waits for it.
-ProcessResult run_process(const std::string &program, const std::vector<std::string> &arguments,
+ProcessResult RunProcess(const std::string &program, const std::vector<std::string> &arguments,
                           const EnvironmentChanges &environment);
 
 } // namespace kvtest

@@ -14,7 +14,7 @@ const std::string kNoAction = "\nNo action taken.  Use -? to see help.\n";
 const std::string kDeprecated = "\n\n-p flag is depricated, change to -i <path>\n\n";
 const std::string kDeleteRefused = "do not use -d.\n";
 
-std::string help_text(bool sixty_four_bit)
+std::string HelpText(bool sixtyFourBit)
 {
     std::string text = "\n"
                        "The following options may be used with kvinstaller86.exe installer utility:\n"
@@ -22,14 +22,14 @@ std::string help_text(bool sixty_four_bit)
                        "  -i        Install from a .inf file.\n"
                        "  -u        Uninstall from a .inf file.\n"
                        "  -?        List this page.\n";
-    if (sixty_four_bit)
+    if (sixtyFourBit)
         text += "  -d        Delete korvo.dll and kvdm642.sys from x64 system directories.\n";
     text += "\n"
             "  Use quotes \"\" when using a path that includes spaces.\n"
             "  List a file location after -i or -u.\n"
             "  List the x64 system folder after -d.\n"
             "  kvinstaller86 -u \"C:\\Program Files (x86)\\Korvo\\Drivers\\alder.inf\"\n";
-    if (sixty_four_bit)
+    if (sixtyFourBit)
         text += "  kvinstaller86 -d C:\\windows\\system32\n";
     return text;
 }
@@ -40,7 +40,7 @@ struct Case {
     std::string name;
     std::vector<std::string> arguments;
     std::string results; // what the library answers, call by call
-    int exit_status;
+    int exitStatus;
     std::vector<std::string> calls;
     std::string output; // printed before the help text, if any
     bool help = false;
@@ -102,19 +102,19 @@ TEST_P(CommandLineTest, ExitsPrintsAndCallsTheLibraryAsAsked)
     std::filesystem::create_directory(scratch / "tmp");
     const auto log = scratch / "calls.log";
 
-    const auto result = run_process(program.path, c.arguments,
+    const auto result = RunProcess(program.path, c.arguments,
                                     {{"LD_LIBRARY_PATH", kRecordingLibraryDir},
                                      {"TMPDIR", (scratch / "tmp").string()},
                                      {"KV_RECORDING_LOG", log.string()},
                                      {"KV_RECORDING_RESULTS", c.results}});
 
-    EXPECT_EQ(result.exit_status, c.exit_status);
-    EXPECT_EQ(result.output, c.output + (c.help ? help_text(program.name == kInstaller64.name) : ""));
-    EXPECT_EQ(read_lines(log), c.calls);
-    EXPECT_EQ(tree(scratch / "tmp"), std::vector<std::string>{}) << "the library came from the search path";
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(result.output, c.output + (c.help ? HelpText(program.name == kInstaller64.name) : ""));
+    EXPECT_EQ(ReadLines(log), c.calls);
+    EXPECT_EQ(Tree(scratch / "tmp"), std::vector<std::string>{}) << "the library came from the search path";
 }
 
-std::vector<Param> params()
+std::vector<Param> Params()
 {
     std::vector<Param> out;
     for (const auto &c : kCases) {
@@ -125,7 +125,7 @@ std::vector<Param> params()
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Installers, CommandLineTest, testing::ValuesIn(params()),
+INSTANTIATE_TEST_SUITE_P(Installers, CommandLineTest, testing::ValuesIn(Params()),
                          [](const auto &info) { return info.param.program.name + "_" + info.param.c.name; });
 
 } // namespace

@@ -45,19 +45,19 @@ public:
     }
     ~Library() { ::dlclose(handle_); }
 
-    uint32_t install(const std::u16string &path, uint32_t flags) const { return call(install_, path.c_str(), flags); }
-    uint32_t uninstall(const std::u16string &path, uint32_t flags) const { return call(uninstall_, path.c_str(), flags); }
-    uint32_t install(const fs::path &path, uint32_t flags) const { return install(path.u16string(), flags); }
-    uint32_t uninstall(const fs::path &path, uint32_t flags) const { return uninstall(path.u16string(), flags); }
-    uint32_t install_null() const { return call(install_, nullptr, 0); }
-    uint32_t uninstall_null() const { return call(uninstall_, nullptr, 0); }
+    uint32_t Install(const std::u16string &path, uint32_t flags) const { return Call(install_, path.c_str(), flags); }
+    uint32_t Uninstall(const std::u16string &path, uint32_t flags) const { return Call(uninstall_, path.c_str(), flags); }
+    uint32_t Install(const fs::path &path, uint32_t flags) const { return Install(path.u16string(), flags); }
+    uint32_t Uninstall(const fs::path &path, uint32_t flags) const { return Uninstall(path.u16string(), flags); }
+    uint32_t InstallNull() const { return Call(install_, nullptr, 0); }
+    uint32_t UninstallNull() const { return Call(uninstall_, nullptr, 0); }
 
 private:
-    static uint32_t call(DriverPackageInstallFn f, const char16_t *path, uint32_t flags)
+    static uint32_t Call(DriverPackageInstallFn f, const char16_t *path, uint32_t flags)
     {
-        int32_t need_reboot = -1;
-        const auto result = f(path, flags, nullptr, &need_reboot);
-        EXPECT_EQ(need_reboot, 0);
+        int32_t needReboot = -1;
+        const auto result = f(path, flags, nullptr, &needReboot);
+        EXPECT_EQ(needReboot, 0);
         return result;
     }
 
@@ -66,7 +66,7 @@ private:
     DriverPackageUninstallFn uninstall_;
 };
 
-ino_t inode(const fs::path &path)
+ino_t Inode(const fs::path &path)
 {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -77,10 +77,10 @@ protected:
     DriverStoreTest()
     {
         ::setenv("KORVO_DRIVER_STORE", store.c_str(), 1);
-        write_file(package / "test.inf", kInf);
-        write_file(package / "test.cat", "catalog");
-        write_file(package / "test.sys", "driver");
-        write_file(package / "test64.sys", "driver for amd64");
+        WriteFile(package / "test.inf", kInf);
+        WriteFile(package / "test.cat", "catalog");
+        WriteFile(package / "test.sys", "driver");
+        WriteFile(package / "test64.sys", "driver for amd64");
     }
 
     ScratchDir scratch;
@@ -93,109 +93,109 @@ protected:
 
 TEST_F(DriverStoreTest, InstallCopiesThePackageAndRecordsIt)
 {
-    ASSERT_EQ(library.install(inf, 0), 0u);
+    ASSERT_EQ(library.Install(inf, 0), 0u);
 
-    EXPECT_EQ(tree(copy), (std::vector<std::string>{"test.cat", "test.inf", "test.sys", "test64.sys"}));
+    EXPECT_EQ(Tree(copy), (std::vector<std::string>{"test.cat", "test.inf", "test.sys", "test64.sys"}));
     for (const auto *name : {"test.cat", "test.inf", "test.sys", "test64.sys"})
-        EXPECT_EQ(read_file(copy / name), read_file(package / name)) << name;
-    EXPECT_EQ(read_lines(store / "index").back(),
+        EXPECT_EQ(ReadFile(copy / name), ReadFile(package / name)) << name;
+    EXPECT_EQ(ReadLines(store / "index").back(),
               "test.inf\tMedia\tKorvo Imaging; Test\ttest.cat\ttest.sys\ttest64.sys");
 }
 
 TEST_F(DriverStoreTest, SameInstallAgainAnswersNoMoreItemsAndRepairCopiesAgain)
 {
-    ASSERT_EQ(library.install(inf, 0), 0u);
-    const auto first = inode(copy / "test.sys");
+    ASSERT_EQ(library.Install(inf, 0), 0u);
+    const auto first = Inode(copy / "test.sys");
 
-    EXPECT_EQ(library.install(inf, 0), 259u);
-    EXPECT_EQ(inode(copy / "test.sys"), first) << "nothing may change on 259";
+    EXPECT_EQ(library.Install(inf, 0), 259u);
+    EXPECT_EQ(Inode(copy / "test.sys"), first) << "nothing may change on 259";
 
-    EXPECT_EQ(library.install(inf, korvo::difx::kRepair), 0u);
-    EXPECT_NE(inode(copy / "test.sys"), first) << "a repair copies the package again";
-    EXPECT_EQ(read_file(copy / "test.sys"), "driver");
+    EXPECT_EQ(library.Install(inf, korvo::difx::kRepair), 0u);
+    EXPECT_NE(Inode(copy / "test.sys"), first) << "a repair copies the package again";
+    EXPECT_EQ(ReadFile(copy / "test.sys"), "driver");
 }
 
 TEST_F(DriverStoreTest, ChangedPackageOrStoreCopyInstallsAgain)
 {
-    ASSERT_EQ(library.install(inf, 0), 0u);
-    write_file(package / "test.sys", "driver, next version");
-    EXPECT_EQ(library.install(inf, 0), 0u);
-    EXPECT_EQ(read_file(copy / "test.sys"), "driver, next version");
+    ASSERT_EQ(library.Install(inf, 0), 0u);
+    WriteFile(package / "test.sys", "driver, next version");
+    EXPECT_EQ(library.Install(inf, 0), 0u);
+    EXPECT_EQ(ReadFile(copy / "test.sys"), "driver, next version");
 
-    write_file(copy / "test64.sys", "damaged");
-    EXPECT_EQ(library.install(inf, 0), 0u);
-    EXPECT_EQ(read_file(copy / "test64.sys"), "driver for amd64");
+    WriteFile(copy / "test64.sys", "damaged");
+    EXPECT_EQ(library.Install(inf, 0), 0u);
+    EXPECT_EQ(ReadFile(copy / "test64.sys"), "driver for amd64");
 }
 
 TEST_F(DriverStoreTest, UninstallForgetsThePackageAndDeletesItsFilesWhenAsked)
 {
     struct Case {
         uint32_t flags;
-        bool files_left;
+        bool filesLeft;
     };
     for (const auto &c : {Case{korvo::difx::kForce | korvo::difx::kDeleteFiles, false},
                           Case{korvo::difx::kDeleteFiles, false}, Case{korvo::difx::kForce, true}}) {
         SCOPED_TRACE(c.flags);
-        ASSERT_EQ(library.install(inf, 0), 0u);
+        ASSERT_EQ(library.Install(inf, 0), 0u);
 
-        EXPECT_EQ(library.uninstall(inf, c.flags), 0u);
-        EXPECT_EQ(fs::exists(copy), c.files_left);
-        EXPECT_EQ(read_lines(store / "index").size(), 1u) << "only the header line is left";
-        EXPECT_EQ(library.uninstall(inf, c.flags), kNotInStore);
+        EXPECT_EQ(library.Uninstall(inf, c.flags), 0u);
+        EXPECT_EQ(fs::exists(copy), c.filesLeft);
+        EXPECT_EQ(ReadLines(store / "index").size(), 1u) << "only the header line is left";
+        EXPECT_EQ(library.Uninstall(inf, c.flags), kNotInStore);
     }
 }
 
 TEST_F(DriverStoreTest, UninstallOfAPackageNotInstalledChangesNothing)
 {
-    ASSERT_EQ(library.install(inf, 0), 0u);
-    const auto before = read_file(store / "index");
+    ASSERT_EQ(library.Install(inf, 0), 0u);
+    const auto before = ReadFile(store / "index");
 
     for (const auto *path : {"other.inf", "/elsewhere/other.inf", "../test.inf/..", ""})
-        EXPECT_EQ(library.uninstall(fs::path(path), 0x24), kNotInStore) << path;
-    EXPECT_EQ(read_file(store / "index"), before);
+        EXPECT_EQ(library.Uninstall(fs::path(path), 0x24), kNotInStore) << path;
+    EXPECT_EQ(ReadFile(store / "index"), before);
     EXPECT_TRUE(fs::exists(copy / "test.sys"));
 }
 
 TEST_F(DriverStoreTest, PathsThatAreNoUsableStringAreRefused)
 {
     const std::u16string unpaired{u'a', char16_t(0xD800), u'.', u'i', u'n', u'f'};
-    EXPECT_EQ(library.install(unpaired, 0), 1113u);
-    EXPECT_EQ(library.uninstall(unpaired, 0x24), 1113u);
-    EXPECT_EQ(library.install_null(), 87u);
-    EXPECT_EQ(library.uninstall_null(), 87u);
+    EXPECT_EQ(library.Install(unpaired, 0), 1113u);
+    EXPECT_EQ(library.Uninstall(unpaired, 0x24), 1113u);
+    EXPECT_EQ(library.InstallNull(), 87u);
+    EXPECT_EQ(library.UninstallNull(), 87u);
 }
 
 TEST_F(DriverStoreTest, NeverWorksThroughALinkedPackagesFolder)
 {
     const auto outside = scratch / "outside";
-    write_file(outside / "test.inf" / "keep.txt", "not the store's");
+    WriteFile(outside / "test.inf" / "keep.txt", "not the store's");
     fs::create_directories(store);
     fs::create_directory_symlink(outside, store / "packages");
-    write_file(store / "index", "test.inf\tMedia\tKorvo\n");
+    WriteFile(store / "index", "test.inf\tMedia\tKorvo\n");
 
-    EXPECT_EQ(library.install(inf, 0), 5u);
-    EXPECT_EQ(library.uninstall(inf, 0x24), 5u);
-    EXPECT_EQ(tree(outside), (std::vector<std::string>{"test.inf", "test.inf/keep.txt"}));
+    EXPECT_EQ(library.Install(inf, 0), 5u);
+    EXPECT_EQ(library.Uninstall(inf, 0x24), 5u);
+    EXPECT_EQ(Tree(outside), (std::vector<std::string>{"test.inf", "test.inf/keep.txt"}));
 }
 
 TEST_F(DriverStoreTest, UninstallTakesAwayALinkedCopyWithoutFollowingIt)
 {
-    ASSERT_EQ(library.install(inf, 0), 0u);
+    ASSERT_EQ(library.Install(inf, 0), 0u);
     const auto outside = scratch / "outside";
-    write_file(outside / "keep.txt", "not the store's");
+    WriteFile(outside / "keep.txt", "not the store's");
     fs::remove_all(copy);
     fs::create_directory_symlink(outside, copy);
 
-    EXPECT_EQ(library.uninstall(inf, 0x24), 0u);
+    EXPECT_EQ(library.Uninstall(inf, 0x24), 0u);
     EXPECT_FALSE(fs::exists(fs::symlink_status(copy)));
-    EXPECT_EQ(read_file(outside / "keep.txt"), "not the store's");
+    EXPECT_EQ(ReadFile(outside / "keep.txt"), "not the store's");
 }
 
 TEST_F(DriverStoreTest, StoreThatCannotBeMadeAnswersTheFileSystemsError)
 {
-    write_file(scratch / "a-file", "");
+    WriteFile(scratch / "a-file", "");
     ::setenv("KORVO_DRIVER_STORE", (scratch / "a-file" / "store").c_str(), 1);
-    EXPECT_EQ(library.install(inf, 0), 3u);
+    EXPECT_EQ(library.Install(inf, 0), 3u);
 }
 
 // A package that cannot be installed leaves the store without it, and the files beside
@@ -237,15 +237,15 @@ TEST_P(BadPackageTest, IsRefusedWithItsErrorCode)
     const auto folder = scratch / "bad";
     fs::create_directories(folder);
     if (!c.inf.empty())
-        write_file(folder / "bad.inf", c.inf);
+        WriteFile(folder / "bad.inf", c.inf);
     for (const auto &file : c.files)
-        write_file(folder / file, "data");
-    write_file(scratch / "outside.sys", "outside");
+        WriteFile(folder / file, "data");
+    WriteFile(scratch / "outside.sys", "outside");
 
-    EXPECT_EQ(library.install(folder / "bad.inf", 0), c.result);
-    EXPECT_EQ(library.install(folder / "bad.inf", korvo::difx::kRepair), c.result);
-    EXPECT_EQ(tree(store / "packages"), std::vector<std::string>{});
-    EXPECT_EQ(read_file(scratch / "outside.sys"), "outside");
+    EXPECT_EQ(library.Install(folder / "bad.inf", 0), c.result);
+    EXPECT_EQ(library.Install(folder / "bad.inf", korvo::difx::kRepair), c.result);
+    EXPECT_EQ(Tree(store / "packages"), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(scratch / "outside.sys"), "outside");
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, BadPackageTest, testing::ValuesIn(kBadPackages),
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Packages, BadPackageTest, testing::ValuesIn(kBadPackage
 TEST_F(DriverStoreTest, InfThatIsAFolderIsRefused)
 {
     fs::create_directories(scratch / "folder.inf");
-    EXPECT_EQ(library.install(scratch / "folder.inf", 0), 5u);
+    EXPECT_EQ(library.Install(scratch / "folder.inf", 0), 5u);
 }
 
 } // namespace

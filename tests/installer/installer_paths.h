@@ -1,9 +1,9 @@
+// What the build made for these tests; the paths come from tests/installer/CMakeLists.txt.
 #pragma once
 
 #include <ostream>
 #include <string>
 
-// What the build made for these tests; the paths come from tests/installer/CMakeLists.txt.
 namespace kvtest {
 
 struct Program {

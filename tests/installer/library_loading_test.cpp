@@ -18,10 +18,10 @@ enum class TempFolder { Private, Missing, TooLong };
 struct Case {
     std::string name;
     Program program;
-    bool on_search_path;
+    bool onSearchPath;
     TempFolder temp;
-    bool valid_package;
-    int exit_status;
+    bool validPackage;
+    int exitStatus;
 };
 
 const std::vector<Case> kCases = {
@@ -51,19 +51,19 @@ TEST_P(LibraryLoadingTest, LoadsFromTheSearchPathOrTheResource)
         fs::create_directories(temp);
     const auto package = scratch / "package" / "korvo.inf";
     fs::create_directories(package.parent_path());
-    if (c.valid_package)
+    if (c.validPackage)
         fs::copy(kDriversDir, package.parent_path());
     else
-        write_file(package, "[Version]\nSignature = \"$Unknown$\"\n");
+        WriteFile(package, "[Version]\nSignature = \"$Unknown$\"\n");
     const auto store = scratch / "store";
 
     EnvironmentChanges environment{{"TMPDIR", temp.string()}, {"KORVO_DRIVER_STORE", store.string()}};
-    environment["LD_LIBRARY_PATH"] = c.on_search_path ? std::optional(kLibraryDir) : std::nullopt;
-    const auto result = run_process(c.program.path, {"-i", package.string()}, environment);
+    environment["LD_LIBRARY_PATH"] = c.onSearchPath ? std::optional(kLibraryDir) : std::nullopt;
+    const auto result = RunProcess(c.program.path, {"-i", package.string()}, environment);
 
-    EXPECT_EQ(result.exit_status, c.exit_status);
-    EXPECT_EQ(fs::exists(store / "packages" / "korvo.inf" / "kvdm642.sys"), c.exit_status == 0);
-    EXPECT_EQ(tree(temp), std::vector<std::string>{}) << "nothing may stay in the temporary folder";
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(fs::exists(store / "packages" / "korvo.inf" / "kvdm642.sys"), c.exitStatus == 0);
+    EXPECT_EQ(Tree(temp), std::vector<std::string>{}) << "nothing may stay in the temporary folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(Installers, LibraryLoadingTest, testing::ValuesIn(kCases),

@@ -5,6 +5,6 @@
 
 namespace korvo::installer {
 
-std::span<const std::byte> raw_data_resource(int) { return {}; }
+std::span<const std::byte> RawDataResource(int) { return {}; }
 
 } // namespace korvo::installer

@@ -11,7 +11,7 @@
 
 namespace {
 
-uint32_t next_result()
+uint32_t NextResult()
 {
     static size_t call = 0;
     const char *results = std::getenv("KV_RECORDING_RESULTS");
@@ -24,30 +24,30 @@ uint32_t next_result()
     return list.empty() ? 0 : static_cast<uint32_t>(std::stoul(list, nullptr, 0));
 }
 
-uint32_t record(const char *operation, const char16_t *inf_path, uint32_t flags,
-                const void *installer_info)
+uint32_t Record(const char *operation, const char16_t *infPath, uint32_t flags,
+                const void *installerInfo)
 {
-    const auto path = korvo::base::Utf16ToUtf8(inf_path);
+    const auto path = korvo::base::Utf16ToUtf8(infPath);
     if (std::FILE *log = std::fopen(std::getenv("KV_RECORDING_LOG"), "a")) {
-        std::fprintf(log, "%s 0x%x %s %s\n", operation, flags, installer_info ? "info" : "null",
+        std::fprintf(log, "%s 0x%x %s %s\n", operation, flags, installerInfo ? "info" : "null",
                      path ? path->c_str() : "<not UTF-16>");
         std::fclose(log);
     }
-    return next_result();
+    return NextResult();
 }
 
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) uint32_t
-DriverPackageInstallW(const char16_t *inf_path, uint32_t flags, const void *installer_info,
-                      int32_t *need_reboot)
+DriverPackageInstallW(const char16_t *infPath, uint32_t flags, const void *installerInfo,
+                      int32_t *needReboot)
 {
-    return record("install", inf_path, flags, installer_info);
+    return Record("install", infPath, flags, installerInfo);
 }
 
 extern "C" __attribute__((visibility("default"))) uint32_t
-DriverPackageUninstallW(const char16_t *inf_path, uint32_t flags, const void *installer_info,
-                        int32_t *need_reboot)
+DriverPackageUninstallW(const char16_t *infPath, uint32_t flags, const void *installerInfo,
+                        int32_t *needReboot)
 {
-    return record("uninstall", inf_path, flags, installer_info);
+    return Record("uninstall", infPath, flags, installerInfo);
 }

@@ -1,3 +1,5 @@
+// Scratch folders and file helpers for the installer's tests.
+
 #include "scratch_dir.h"
 
 #include <algorithm>
@@ -25,13 +27,13 @@ ScratchDir::~ScratchDir()
     fs::remove_all(path_, ignored);
 }
 
-void write_file(const fs::path &path, std::string_view content)
+void WriteFile(const fs::path &path, std::string_view content)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
-std::string read_file(const fs::path &path)
+std::string ReadFile(const fs::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -39,16 +41,16 @@ std::string read_file(const fs::path &path)
     return text.str();
 }
 
-std::vector<std::string> read_lines(const fs::path &path)
+std::vector<std::string> ReadLines(const fs::path &path)
 {
     std::vector<std::string> lines;
-    std::istringstream in(read_file(path));
+    std::istringstream in(ReadFile(path));
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
 }
 
-std::vector<std::string> tree(const fs::path &folder)
+std::vector<std::string> Tree(const fs::path &folder)
 {
     std::vector<std::string> entries;
     std::error_code ec;

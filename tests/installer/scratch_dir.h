@@ -1,3 +1,4 @@
+// Scratch folders and small file helpers for the installer's tests.
 #pragma once
 
 #include <filesystem>
@@ -15,7 +16,7 @@ public:
     ScratchDir(const ScratchDir &) = delete;
     ScratchDir &operator=(const ScratchDir &) = delete;
 
-    const std::filesystem::path &path() const { return path_; }
+    const std::filesystem::path &Path() const { return path_; }
     std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
 
 private:
@@ -23,10 +24,10 @@ private:
 };
 
 // Writes a file, making its folders first.
-void write_file(const std::filesystem::path &path, std::string_view content);
-std::string read_file(const std::filesystem::path &path);
-std::vector<std::string> read_lines(const std::filesystem::path &path);
+void WriteFile(const std::filesystem::path &path, std::string_view content);
+std::string ReadFile(const std::filesystem::path &path);
+std::vector<std::string> ReadLines(const std::filesystem::path &path);
 // Every entry below the folder, relative and sorted; empty when the folder is missing.
-std::vector<std::string> tree(const std::filesystem::path &folder);
+std::vector<std::string> Tree(const std::filesystem::path &folder);
 
 } // namespace kvtest

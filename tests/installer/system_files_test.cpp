@@ -18,14 +18,14 @@ struct Case {
     std::string name;
     Program program;
     std::vector<std::string> arguments; // "{folder}" stands for the system folder
-    bool dll_present;
+    bool dllPresent;
     DriverFile driver;
     std::string results; // the library's answers
-    int exit_status;
+    int exitStatus;
     std::string output;
     std::vector<std::string> calls;
-    bool dll_left;
-    bool driver_left;
+    bool dllLeft;
+    bool driverLeft;
 };
 
 const std::string kUninstalled = "uninstall 0x24 null pkg.inf";
@@ -67,10 +67,10 @@ TEST_P(SystemFilesTest, DeletesTheFilesAfterAnUninstall)
     const auto dll = folder / "korvo.dll";
     const auto driver = folder / "drivers" / "kvdm642.sys";
     fs::create_directories(folder / "drivers");
-    if (c.dll_present)
-        write_file(dll, "library");
+    if (c.dllPresent)
+        WriteFile(dll, "library");
     if (c.driver == DriverFile::Present)
-        write_file(driver, "driver");
+        WriteFile(driver, "driver");
     if (c.driver == DriverFile::Folder)
         fs::create_directory(driver);
     auto arguments = c.arguments;
@@ -79,16 +79,16 @@ TEST_P(SystemFilesTest, DeletesTheFilesAfterAnUninstall)
             a.replace(0, 8, folder.string());
 
     const auto log = scratch / "calls.log";
-    const auto result = run_process(c.program.path, arguments,
+    const auto result = RunProcess(c.program.path, arguments,
                                     {{"LD_LIBRARY_PATH", kRecordingLibraryDir},
                                      {"KV_RECORDING_LOG", log.string()},
                                      {"KV_RECORDING_RESULTS", c.results}});
 
-    EXPECT_EQ(result.exit_status, c.exit_status);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.output, c.output);
-    EXPECT_EQ(read_lines(log), c.calls);
-    EXPECT_EQ(fs::exists(dll), c.dll_left);
-    EXPECT_EQ(fs::exists(driver), c.driver_left);
+    EXPECT_EQ(ReadLines(log), c.calls);
+    EXPECT_EQ(fs::exists(dll), c.dllLeft);
+    EXPECT_EQ(fs::exists(driver), c.driverLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(Installers, SystemFilesTest, testing::ValuesIn(kCases),
