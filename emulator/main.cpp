@@ -1,14 +1,14 @@
 // korvo-emulator: plays the kernel driver and the boards for the Korvo library.
-#include "board_endpoint.h"
-#include "control_endpoint.h"
-#include "ctl_client.h"
-#include "daemon.h"
-#include "legacy_endpoint.h"
-#include "machine.h"
+#include "base/daemon.h"
+#include "base/runtime_directory.h"
+#include "base/system_error.h"
+#include "board/machine.h"
+#include "control/control_endpoint.h"
+#include "control/ctl_client.h"
+#include "driver/board_endpoint.h"
+#include "driver/legacy_endpoint.h"
+#include "driver/server.h"
 #include "options.h"
-#include "runtime_directory.h"
-#include "server.h"
-#include "system_error.h"
 
 #include <platform/runtime_dir.h>
 

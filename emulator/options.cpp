@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include "numbers.h"
+#include "base/numbers.h"
 
 #include <korvo_wire/dsp_space.h>
 

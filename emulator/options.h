@@ -1,7 +1,7 @@
 // The emulator's command line.
 #pragma once
 
-#include "board_kind.h"
+#include "board/board_kind.h"
 
 #include <cstdint>
 #include <span>
