@@ -1,12 +1,12 @@
 #include "control/control_commands.h"
 
+#include "base/hex.h"
 #include "base/numbers.h"
 #include "bus/pci_space.h"
 
 #include <korvo_wire/dsp_space.h>
 
 #include <array>
-#include <cstdio>
 #include <span>
 #include <sstream>
 #include <vector>
@@ -23,12 +23,6 @@ struct ControlCommand {
     size_t mostArguments;
     std::string (*run)(Machine &, Arguments);
 };
-
-std::string Hex(uint32_t value, int digits) {
-    std::array<char, 16> text{};
-    std::snprintf(text.data(), text.size(), "0x%0*x", digits, value);
-    return text.data();
-}
 
 uint64_t NumberArgument(const std::string &text, uint64_t maximum, std::string_view what) {
     std::optional<uint64_t> value = ParseNumber(text, maximum);
