@@ -54,7 +54,7 @@ int Emulate(const Options &options) {
     Server server(directory);  // after what its connections use: it goes first
     for (size_t number = 0; number < machine.BoardCount(); ++number) {
         endpoints.push_back(std::make_unique<BoardEndpoint>(machine, machine.BoardAt(number)));
-        server.Listen(wire::kBoardEndpointPrefix + std::to_string(number), *endpoints.back());
+        server.Listen(BoardEndpointName(static_cast<unsigned>(number)), *endpoints.back());
     }
     endpoints.push_back(std::make_unique<LegacyEndpoint>(machine));
     server.Listen(wire::kLegacyMemoryEndpoint, *endpoints.back());

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 namespace korvo::emulator {
 
@@ -24,11 +25,14 @@ class PciSpace {
 public:
     explicit PciSpace(size_t boardCount);
 
+    static constexpr std::string_view kRefusal = "no such PCI bus, device, function or register";
+
     static PciAddress BridgeOf(unsigned board) { return {2 * board + 2, 0, 0}; }
     static PciAddress DspOf(unsigned board) { return {2 * board + 3, 0, 0}; }
 
     // Configuration accesses of the hosts. `reg` is a 32-bit register index. Empty: no
-    // such address on PCI. A slot with no device reads all ones and ignores writes.
+    // such address on PCI (kRefusal says so). A slot with no device reads all ones and
+    // ignores writes.
     std::optional<uint32_t> Read(PciAddress address, uint32_t reg);
     bool Write(PciAddress address, uint32_t reg, uint32_t value);
     // A look at a register that no host made, and how many accesses hosts made.

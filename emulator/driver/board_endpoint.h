@@ -5,9 +5,13 @@
 #include "driver/endpoint.h"
 #include "driver/request_routes.h"
 
+#include <string>
 #include <vector>
 
 namespace korvo::emulator {
+
+// The socket name of board `number`'s device.
+std::string BoardEndpointName(unsigned number);
 
 class BoardEndpoint final : public Endpoint {
 public:
@@ -50,6 +54,7 @@ private:
     Machine &machine_;
     Board &board_;
     std::vector<Route<Handler>> routes_;
+    GuestErrorLog log_;
 };
 
 }  // namespace korvo::emulator

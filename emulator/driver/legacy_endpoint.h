@@ -27,6 +27,7 @@ private:
 
     Machine &machine_;
     std::vector<const BusBuffer *> blocks_;
+    GuestErrorLog log_;
 };
 
 }  // namespace korvo::emulator

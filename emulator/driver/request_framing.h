@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace korvo::emulator {
@@ -22,6 +23,7 @@ struct Request {
 
 struct Reply {
     uint32_t error = wire::kErrorSuccess;
+    std::string reason;  // why it was refused, for the guest-error log; never sent
     std::vector<uint8_t> output;
     std::vector<wire::MapDirective> maps;
     std::vector<int> fds;  // the emulator's own memory objects, which outlive the reply
