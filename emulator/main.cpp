@@ -1,14 +1,14 @@
 // korvo-emulator: plays the kernel driver and the boards for the Korvo library.
-#include "board_endpoint.h"
-#include "control_endpoint.h"
-#include "ctl_client.h"
-#include "daemon.h"
-#include "legacy_endpoint.h"
-#include "machine.h"
+#include "base/daemon.h"
+#include "base/runtime_directory.h"
+#include "base/system_error.h"
+#include "board/machine.h"
+#include "control/control_endpoint.h"
+#include "control/ctl_client.h"
+#include "driver/board_endpoint.h"
+#include "driver/legacy_endpoint.h"
+#include "driver/server.h"
 #include "options.h"
-#include "runtime_directory.h"
-#include "server.h"
-#include "system_error.h"
 
 #include <korvo_base/runtime_dir.h>
 
@@ -29,14 +29,14 @@ constexpr std::string_view kReadyLine = "korvo-emulator: ready\n";
 
 // SIGTERM and SIGINT become readable on the returned descriptor. Call before any
 // thread starts, so that every thread inherits the blocked mask.
-UniqueFd StopSignals() {
+base::UniqueFd StopSignals() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0)
         ThrowErrno("sigprocmask");
-    UniqueFd stop(signalfd(-1, &signals, SFD_CLOEXEC));
+    base::UniqueFd stop(signalfd(-1, &signals, SFD_CLOEXEC));
     if (!stop) ThrowErrno("signalfd");
     return stop;
 }
@@ -47,14 +47,14 @@ int Emulate(const Options &options) {
     std::optional<Daemon> daemon;
     if (options.daemon) daemon = Daemon::Detach(kReadyLine);
     lock.RecordOwner();
-    UniqueFd stop = StopSignals();
+    base::UniqueFd stop = StopSignals();
 
     Machine machine(options);
     std::vector<std::unique_ptr<Endpoint>> endpoints;
     Server server(directory);  // after what its connections use: it goes first
     for (size_t number = 0; number < machine.BoardCount(); ++number) {
         endpoints.push_back(std::make_unique<BoardEndpoint>(machine, machine.BoardAt(number)));
-        server.Listen(wire::kBoardEndpointPrefix + std::to_string(number), *endpoints.back());
+        server.Listen(BoardEndpointName(static_cast<unsigned>(number)), *endpoints.back());
     }
     endpoints.push_back(std::make_unique<LegacyEndpoint>(machine));
     server.Listen(wire::kLegacyMemoryEndpoint, *endpoints.back());
@@ -66,7 +66,7 @@ int Emulate(const Options &options) {
     } else {
         std::cout << kReadyLine << std::flush;
     }
-    server.Run(stop.Get());
+    server.Run(stop.get());
     return 0;
 }
 

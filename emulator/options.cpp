@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include "numbers.h"
+#include <korvo_base/numbers.h>
 
 #include <korvo_wire/dsp_space.h>
 
@@ -36,7 +36,7 @@ std::pair<std::string_view, std::string_view> SplitPair(std::string_view text, c
 }
 
 uint64_t Number(std::string_view text, uint64_t maximum, const std::string &what) {
-    std::optional<uint64_t> value = ParseNumber(text, maximum);
+    std::optional<uint64_t> value = base::ParseNumber(text, 0, maximum);
     if (!value)
         throw UsageError("bad " + what + " '" + std::string(text) + "' (0 to " + std::to_string(maximum) + ")");
     return *value;
@@ -93,6 +93,9 @@ void CheckConsistency(const Options &options) {
         if (entry.board >= options.boards.size())
             throw UsageError("--eeprom names board " + std::to_string(entry.board) + " but there are " +
                              std::to_string(options.boards.size()) + " boards");
+    // A daemon's standard error leaves the terminal for /dev/null.
+    if (options.daemon && options.logGuestErrors)
+        throw UsageError("--log guest-errors needs the foreground, not --daemon");
     if (options.driver == DriverGeneration::k64) {
         if (options.noMap) throw UsageError("--no-map needs --driver 32");
         if (options.noBufferCount) throw UsageError("--no-buffer-count needs --driver 32");
@@ -140,6 +143,10 @@ Options ParseOptions(std::span<const std::string_view> arguments) {
                 throw UsageError("bad --fps '" + text + "' (a rate above 0, at most " + std::to_string(int(kMostFps)) +
                                  ")");
             options.fps = fps;
+        } else if (argument == "--log") {
+            std::string_view topic = value();
+            if (topic != "guest-errors") throw UsageError("--log takes guest-errors, not '" + std::string(topic) + "'");
+            options.logGuestErrors = true;
         } else if (argument == "--daemon") {
             flag(options.daemon);
         } else if (argument == "--no-map") {
@@ -175,6 +182,8 @@ std::string_view UsageText() {
            "  --no-buffer-count        32-bit driver: no GET_BUFFER_COUNT request\n"
            "  --fps F                  frames per second of every board (default: each input's\n"
            "                           standard, 30000/1001 for 525 lines, 25 for 625, 30 digital)\n"
+           "  --log guest-errors       say on standard error why each refused driver request was\n"
+           "                           refused: the device, the request, the error code, the reason\n"
            "  --help                   this text\n"
            "\n"
            "ctl commands: boards, pci BOARD, pci-requests, eeprom BOARD WORD, interrupt BOARD,\n"

@@ -1,7 +1,7 @@
 // The emulator's command line.
 #pragma once
 
-#include "board_kind.h"
+#include "board/board_kind.h"
 
 #include <cstdint>
 #include <span>
@@ -40,6 +40,7 @@ struct Options {
     std::vector<EepromOverride> eeprom;
     std::vector<BufferSpec> commonBuffers;  // 32-bit driver; empty = one buffer per board
     double fps = 0;  // every board's frame rate; 0: each input's standard rate
+    bool logGuestErrors = false;  // say on standard error why each refused request was refused
     bool help = false;
 };
 

@@ -4,12 +4,10 @@
 
 #include <korvo_wire/dsp_space.h>
 
-#include <mutex>
-
 namespace korvo {
 
 void BoardTable::Scan() {
-    std::lock_guard guard(moduleMutex_);
+    platform::MutexLock guard(moduleMutex_);
     if (!scanPending_) return;
     // The scan uses a channel of its own, never a board's.
     ComPtr<IKernelInterface2> channel;
@@ -26,7 +24,7 @@ void BoardTable::Scan() {
 
 int32_t BoardTable::DeviceNumber(int32_t index, int32_t modelCode) {
     Scan();
-    std::lock_guard guard(moduleMutex_);
+    platform::MutexLock guard(moduleMutex_);
     int32_t seen = 0;
     for (int i = 0; i < kMaxBoards; ++i) {
         int32_t entry = entries_[size_t(i)];
@@ -38,7 +36,7 @@ int32_t BoardTable::DeviceNumber(int32_t index, int32_t modelCode) {
 
 uint32_t BoardTable::Count(int32_t modelCode) {
     Scan();
-    std::lock_guard guard(moduleMutex_);
+    platform::MutexLock guard(moduleMutex_);
     uint32_t count = 0;
     for (int32_t entry : entries_)
         if (entry == modelCode) ++count;

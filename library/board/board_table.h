@@ -16,20 +16,20 @@ public:
     BoardTable() { entries_.fill(-1); }
 
     // Reads every board's model code, once per process (again only if a scan could not start).
-    void Scan();
+    void Scan() EXCLUDES(moduleMutex_);
     // The driver's device number of the `index`-th board of a model (boards whose model
     // code is 0 count for every model), or -1.
-    int32_t DeviceNumber(int32_t index, int32_t modelCode);
+    int32_t DeviceNumber(int32_t index, int32_t modelCode) EXCLUDES(moduleMutex_);
     // How many boards carry this model code.
-    uint32_t Count(int32_t modelCode);
-
-    // Guards the table, its scan flag and the surface slots of all boards.
-    platform::RecursiveTimedMutex &ModuleMutex() { return moduleMutex_; }
+    uint32_t Count(int32_t modelCode) EXCLUDES(moduleMutex_);
 
 private:
-    platform::RecursiveTimedMutex moduleMutex_;
-    bool scanPending_ = true;
-    std::array<int32_t, kMaxBoards> entries_;
+    // Guards the table and its scan flag, nothing of any board. Held through the scan,
+    // which reads each board's EEPROM (under the machine-wide EEPROM mutex) on a channel
+    // of its own.
+    platform::Mutex moduleMutex_;
+    bool scanPending_ GUARDED_BY(moduleMutex_) = true;
+    std::array<int32_t, kMaxBoards> entries_ GUARDED_BY(moduleMutex_);
 };
 
 // The table of this process.

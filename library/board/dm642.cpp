@@ -259,14 +259,14 @@ HRESULT CDM642::GetKernelInterface(IUnknown **result) {
 HRESULT CDM642::RegisterCallbackHandler(uint32_t code, ICallbackHandler *handler) {
     if (code < kFirstHandlerCode) return E_FAIL;
     if (!handler) return E_POINTER;
-    std::lock_guard guard(callbackHandlerLock_);
+    platform::MutexLock guard(callbackHandlerLock_);
     if (callbackHandlers_.count(code)) return E_FAIL;
     callbackHandlers_.emplace(code, ComPtr<ICallbackHandler>::Share(handler));
     return S_OK;
 }
 
 HRESULT CDM642::UnregisterCallbackHandler(uint32_t code) {
-    std::lock_guard guard(callbackHandlerLock_);
+    platform::MutexLock guard(callbackHandlerLock_);
     return callbackHandlers_.erase(code) ? S_OK : E_FAIL;
 }
 
@@ -300,7 +300,7 @@ void CDM642::DispatchEvent(const DspEvent &event) {
     }
     default: break;
     }
-    std::lock_guard guard(callbackHandlerLock_);
+    platform::MutexLock guard(callbackHandlerLock_);
     auto it = callbackHandlers_.find(event.code);
     if (it == callbackHandlers_.end()) {
         DebugPrint("Unknown DSP callback operation %d\n", int(event.code));

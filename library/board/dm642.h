@@ -12,6 +12,7 @@
 #include "core/device_interfaces.h"
 #include "core/com_object.h"
 #include "platform/event.h"
+#include "platform/mutex.h"
 #include "platform/named_mutex.h"
 #include "core/destination_interfaces.h"
 
@@ -21,7 +22,6 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <span>
 
 namespace korvo {
@@ -59,8 +59,9 @@ public:
                               uint32_t reserved, uint32_t *result) override;
     HRESULT SendCommand(uint32_t command, const void *parameters, uint32_t length, void *reply,
                         uint32_t replyLength, uint32_t timeoutMs, uint32_t reserved, uint32_t *result) override;
-    HRESULT RegisterCallbackHandler(uint32_t code, ICallbackHandler *handler) override;
-    HRESULT UnregisterCallbackHandler(uint32_t code) override;
+    // A handler runs with the handler lock held: it must not register or unregister one.
+    HRESULT RegisterCallbackHandler(uint32_t code, ICallbackHandler *handler) override EXCLUDES(callbackHandlerLock_);
+    HRESULT UnregisterCallbackHandler(uint32_t code) override EXCLUDES(callbackHandlerLock_);
 
     // IBaseDevice chain
     HRESULT Open(int32_t boardIndex) override;
@@ -102,8 +103,8 @@ public:
     // `source` travels with it (an input, or kCurrentInputSource).
     static constexpr uint32_t kCurrentInputSource = 0x80000000;
     HRESULT AttachDestination(uint32_t source, IUnknown *destination, uint32_t *slot);
-    HRESULT AllocateSurfaceSlot(uint32_t *slot);
-    HRESULT FreeSurfaceSlot(uint32_t slot);
+    HRESULT AllocateSurfaceSlot(uint32_t *slot) EXCLUDES(slotLock_);
+    HRESULT FreeSurfaceSlot(uint32_t slot) EXCLUDES(slotLock_);
     // Runs before every destination callback of the board.
     virtual HRESULT BeforeDestinationCallback(IDestinationDescriptor5 *destination, IUnknown *info) { return S_OK; }
 
@@ -123,7 +124,7 @@ public:
     void SynchronizeTime();
     HRESULT ReadEventData(DspEvent &event);
     void WaitUntilEventTaken();
-    void DispatchEvent(const DspEvent &event);
+    void DispatchEvent(const DspEvent &event) EXCLUDES(callbackHandlerLock_);
     void OnFrameDone(const wire::FrameDoneEvent &event);
     void OnUnlockDestEvent(const wire::UnlockDestEvent &event);
 
@@ -169,9 +170,12 @@ private:
     std::atomic<uint64_t> timeBase_{0};
     std::atomic<uint32_t> tickBase_{0};
     std::atomic<uint64_t> lastFrameTime_{0};
-    std::mutex callbackHandlerLock_;
-    std::map<uint32_t, ComPtr<ICallbackHandler>> callbackHandlers_;
-    std::array<bool, wire::kSurfaceSlots> slotFree_;  // guarded by the module mutex
+    // Held while a handler runs, on the service thread.
+    platform::Mutex callbackHandlerLock_;
+    std::map<uint32_t, ComPtr<ICallbackHandler>> callbackHandlers_ GUARDED_BY(callbackHandlerLock_);
+    // A leaf: only the slot flags of this board.
+    platform::Mutex slotLock_;
+    std::array<bool, wire::kSurfaceSlots> slotFree_ GUARDED_BY(slotLock_);
     SurfaceMap surfaces_;
     GUID instance_{};  // tells this board's page tables and buffers from another board's
 };

@@ -17,10 +17,10 @@ constexpr uint32_t kHandshakeTimeoutMs = 1000;
 // One sequence number per process, for every command of every board.
 std::atomic<uint8_t> sequence{0};
 
-class CommandLock {
+class SCOPED_CAPABILITY CommandLock {
 public:
-    explicit CommandLock(platform::NamedMutex &mutex) : mutex_(mutex) { mutex_.Lock(); }
-    ~CommandLock() { mutex_.Unlock(); }
+    explicit CommandLock(platform::NamedMutex &mutex) ACQUIRE(mutex) : mutex_(mutex) { mutex_.Lock(); }
+    ~CommandLock() RELEASE() { mutex_.Unlock(); }
 
 private:
     platform::NamedMutex &mutex_;

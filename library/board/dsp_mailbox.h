@@ -31,9 +31,11 @@ public:
     void WaitUntilEventTaken();
 
 private:
-    HRESULT RingDoorbell();
+    HRESULT RingDoorbell() REQUIRES(commandMutex_);
 
     IKernelInterface &channel_;
+    // Machine-wide, for this board: one exchange with the DSP at a time, from any process.
+    // Held while the exchange waits for the DSP; never while an event is dispatched.
     platform::NamedMutex &commandMutex_;
 };
 

@@ -3,12 +3,12 @@
 namespace korvo {
 
 void SurfaceMap::Add(uint32_t slot, IUnknown *destination) {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     slots_[slot] = ComPtr<IUnknown>::Share(destination);
 }
 
 ComPtr<IUnknown> SurfaceMap::Take(uint32_t slot) {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     auto it = slots_.find(slot);
     if (it == slots_.end()) return {};
     ComPtr<IUnknown> taken = std::move(it->second);
@@ -19,7 +19,7 @@ ComPtr<IUnknown> SurfaceMap::Take(uint32_t slot) {
 ComPtr<IDestinationDescriptor5> SurfaceMap::Find(uint32_t surfaceId) {
     ComPtr<IUnknown> stored;
     {
-        std::lock_guard guard(lock_);
+        platform::MutexLock guard(lock_);
         auto it = slots_.find(wire::SurfaceSlotOf(surfaceId));
         if (it == slots_.end()) return {};
         stored = it->second;

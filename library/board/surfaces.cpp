@@ -1,6 +1,5 @@
 // The board's surfaces: connecting destinations and containers to its slots, describing
 // them to the DSP, disconnecting them, and handing their buffers back.
-#include "board/board_table.h"
 #include "board/dm642.h"
 #include "board/buffer_interfaces.h"
 #include "core/debug_print.h"
@@ -17,7 +16,7 @@ constexpr uint32_t kReleaseTimeoutMs = 1000;
 
 HRESULT CDM642::AllocateSurfaceSlot(uint32_t *slot) {
     if (!slot) return E_POINTER;
-    std::lock_guard guard(Boards().ModuleMutex());
+    platform::MutexLock guard(slotLock_);
     for (uint32_t s = 0; s < wire::kSurfaceSlots; ++s) {
         if (!slotFree_[s]) continue;
         slotFree_[s] = false;
@@ -29,7 +28,7 @@ HRESULT CDM642::AllocateSurfaceSlot(uint32_t *slot) {
 
 HRESULT CDM642::FreeSurfaceSlot(uint32_t slot) {
     if (slot >= wire::kSurfaceSlots) return E_FAIL;
-    std::lock_guard guard(Boards().ModuleMutex());
+    platform::MutexLock guard(slotLock_);
     slotFree_[slot] = true;
     return S_OK;
 }

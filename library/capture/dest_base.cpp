@@ -6,14 +6,14 @@ namespace korvo {
 
 HRESULT CDestBase::GetDescriptor(wire::DestDescriptor *descriptor) {
     if (!descriptor) return E_POINTER;
-    std::lock_guard guard(descriptorLock_);
+    platform::MutexLock guard(descriptorLock_);
     *descriptor = descriptor_;
     return S_OK;
 }
 
 HRESULT CDestBase::SetCallback(ICallbackContainer *container) {
     auto installed = ComPtr<ICallbackContainer>::Share(container);
-    std::lock_guard guard(callbackLock_);
+    platform::MutexLock guard(callbackLock_);
     std::swap(callback_, installed);
     return S_OK;
 }
@@ -41,7 +41,7 @@ HRESULT CDestBase::GetSurfaceId(uint32_t *surfaceId) {
 }
 
 HRESULT CDestBase::SetDestFlags(uint32_t flags) {
-    std::lock_guard guard(descriptorLock_);
+    platform::MutexLock guard(descriptorLock_);
     descriptor_.destFlags = flags;
     return S_OK;
 }
@@ -53,7 +53,7 @@ HRESULT CDestBase::GetMemoryObject(IUnknown **memory) {
 }
 
 HRESULT CDestBase::SetDestWords(uint16_t a, uint16_t b) {
-    std::lock_guard guard(descriptorLock_);
+    platform::MutexLock guard(descriptorLock_);
     descriptor_.destWordA = a;
     descriptor_.destWordB = b;
     return S_OK;
@@ -70,7 +70,7 @@ HRESULT CDestBase::SetRotation(int32_t degrees) {
 
 HRESULT CDestBase::AddListener(ICallbackContainer *listener, uint32_t *cookie) {
     if (!listener || !cookie) return E_POINTER;
-    std::lock_guard guard(callbackLock_);
+    platform::MutexLock guard(callbackLock_);
     *cookie = nextCookie_++;
     listeners_.emplace(*cookie, ComPtr<ICallbackContainer>::Share(listener));
     return S_OK;
@@ -78,7 +78,7 @@ HRESULT CDestBase::AddListener(ICallbackContainer *listener, uint32_t *cookie) {
 
 HRESULT CDestBase::RemoveListener(uint32_t cookie) {
     ComPtr<ICallbackContainer> removed;  // released after the lock is given back
-    std::lock_guard guard(callbackLock_);
+    platform::MutexLock guard(callbackLock_);
     auto found = listeners_.find(cookie);
     if (found == listeners_.end()) return E_FAIL;
     removed = std::move(found->second);
@@ -91,12 +91,12 @@ HRESULT CDestBase::OnFrame(IUnknown *info, int32_t *result) {
     // Listeners may add or remove listeners while they run, so they run from a copy.
     std::vector<ComPtr<ICallbackContainer>> listeners;
     {
-        std::lock_guard guard(callbackLock_);
+        platform::MutexLock guard(callbackLock_);
         for (const auto &[cookie, listener] : listeners_) listeners.push_back(listener);
     }
     for (const auto &listener : listeners) listener->Invoke(info, nullptr);
 
-    std::lock_guard guard(callbackLock_);
+    platform::MutexLock guard(callbackLock_);
     // Kept alive here: the callback may install another one in its place.
     ComPtr<ICallbackContainer> callback = callback_;
     return callback ? callback->Invoke(info, result) : S_OK;
@@ -105,7 +105,7 @@ HRESULT CDestBase::OnFrame(IUnknown *info, int32_t *result) {
 void CDestBase::ApplyHostTransform(IUnknown *info) {
     const int32_t transform = hostTransform_;
     if (transform == kTransformNone) return;
-    std::lock_guard guard(descriptorLock_);
+    platform::MutexLock guard(descriptorLock_);
     if (descriptor_.formatCode != wire::kFormatRgb32) return;
     const wire::BufferRecord &image = descriptor_.buffers[0];
     const bool takesFrameSize = image.width == -1 || image.height == -1;

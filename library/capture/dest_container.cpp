@@ -20,14 +20,14 @@ HRESULT CDestinationDescriptorContainer::SetDestinationDescriptors(uint32_t coun
                    descriptor.buffers[0].physAddress);
         added.push_back(ComPtr<IDestinationDescriptor5>::Share(members[i]));
     }
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     members_.insert(members_.end(), added.begin(), added.end());
     return S_OK;
 }
 
 HRESULT CDestinationDescriptorContainer::GetCount(uint32_t *count) {
     if (!count) return E_POINTER;
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     *count = uint32_t(members_.size());
     return S_OK;
 }
@@ -35,14 +35,14 @@ HRESULT CDestinationDescriptorContainer::GetCount(uint32_t *count) {
 HRESULT CDestinationDescriptorContainer::GetItem(IDestinationDescriptor5 **member, uint32_t index) {
     if (!member) return E_POINTER;
     *member = nullptr;
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     if (index >= members_.size()) return E_FAIL;
     *member = ComPtr<IDestinationDescriptor5>(members_[index]).detach();
     return S_OK;
 }
 
 std::vector<ComPtr<IDestinationDescriptor5>> CDestinationDescriptorContainer::Members() {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return members_;
 }
 

@@ -39,7 +39,7 @@ CMemDest::CMemDest(void *buffer, uint32_t size, int32_t width, int32_t height, u
 }
 
 HRESULT CMemDest::SetParams(int32_t originX, int32_t originY, int32_t width, int32_t height) {
-    std::lock_guard guard(descriptorLock_);
+    platform::MutexLock guard(descriptorLock_);
     wire::DestDescriptor updated = descriptor_;
     updated.originX = originX;
     updated.originY = originY;
@@ -62,7 +62,7 @@ HRESULT CMemDest::SetParams(int32_t originX, int32_t originY, int32_t width, int
 }
 
 HRESULT CMemDest::LockMemory(IUnknown *owner, uint32_t flags) {
-    std::lock_guard guard(descriptorLock_);
+    platform::MutexLock guard(descriptorLock_);
     // The memory is the board's until it is unlocked; a second lock would pull it away.
     if (lockFlags_ & kLocked) return E_FAIL;
     if (flags & kLockForBoard) {
@@ -98,7 +98,7 @@ HRESULT CMemDest::RegisterWithBoard(IBaseDevice5 &board, void *host, uint32_t le
 }
 
 HRESULT CMemDest::UnlockMemory() {
-    std::lock_guard guard(descriptorLock_);
+    platform::MutexLock guard(descriptorLock_);
     memoryObject_.reset();
     board_.reset();
     lockFlags_ = 0;
@@ -108,7 +108,7 @@ HRESULT CMemDest::UnlockMemory() {
 
 HRESULT CMemDest::GetMemoryObject(IUnknown **memory) {
     if (!memory) return E_POINTER;
-    std::lock_guard guard(descriptorLock_);
+    platform::MutexLock guard(descriptorLock_);
     *memory = ComPtr<IUnknown>(memoryObject_).detach();
     return S_OK;
 }

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "core/com_object.h"
+#include "platform/mutex.h"
 
 #include <map>
 #include <memory>
-#include <mutex>
 
 namespace korvo {
 
@@ -28,16 +28,18 @@ public:
     CHandleManager(const CHandleManager &) = delete;
     CHandleManager &operator=(const CHandleManager &) = delete;
 
-    HRESULT GetInterface(KvHandle handle, const GUID &iid, void **object) override;
+    // The object's QueryInterface runs outside the lock, on a reference of its own: the
+    // object may be the application's, and may call exports.
+    HRESULT GetInterface(KvHandle handle, const GUID &iid, void **object) override EXCLUDES(lock_);
 
     // Takes over the caller's reference to `object` and ownership of `attachment`.
-    KvHandle AddHandle(IUnknown *object, std::unique_ptr<HandleAttachment> attachment = nullptr);
+    KvHandle AddHandle(IUnknown *object, std::unique_ptr<HandleAttachment> attachment = nullptr) EXCLUDES(lock_);
     // Erases the entry only; returns 0, or -1 when the handle is not in the table.
-    int RemoveHandle(KvHandle handle);
+    int RemoveHandle(KvHandle handle) EXCLUDES(lock_);
     // 0 and the entry's object and attachment (no reference added), or -1 when absent.
-    int LookupHandle(KvHandle handle, IUnknown **object, HandleAttachment **attachment);
+    int LookupHandle(KvHandle handle, IUnknown **object, HandleAttachment **attachment) EXCLUDES(lock_);
     // Removes the entry, destroys its attachment and releases its object once.
-    void DestroyHandle(KvHandle handle);
+    void DestroyHandle(KvHandle handle) EXCLUDES(lock_);
 
 private:
     // Lives until process detach, which deletes it; its last Release leaves it alone.
@@ -49,9 +51,10 @@ private:
     };
 
     std::atomic<uint32_t> nextHandle_{0x80000000u};
-    // Callbacks on service threads call exports, so every map access is locked.
-    std::recursive_mutex lock_;
-    std::map<KvHandle, Entry> entries_;
+    // Callbacks on service threads call exports, so every map access is locked. A leaf:
+    // nothing but the map and reference counts is touched while it is held.
+    platform::Mutex lock_;
+    std::map<KvHandle, Entry> entries_ GUARDED_BY(lock_);
 };
 
 // The table of this process (exists from library load to unload).

@@ -1,11 +1,11 @@
 #include "driver/coff_loader.h"
 
 #include "core/debug_print.h"
+#include "platform/mutex.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -228,9 +228,10 @@ private:
 };
 
 struct Staging {
-    std::mutex lock;  // one load at a time in the process
-    StagingImage internal{kInternalBase, kInternalSize};
-    StagingImage external{kExternalBase, kExternalSize};
+    // One load at a time in the process; held while the images go to the DSP.
+    platform::Mutex lock;
+    StagingImage internal GUARDED_BY(lock){kInternalBase, kInternalSize};
+    StagingImage external GUARDED_BY(lock){kExternalBase, kExternalSize};
 };
 
 Staging &TheStaging() {
@@ -247,7 +248,7 @@ HRESULT Reject() {
 
 HRESULT LoadCoffImage(std::span<const uint8_t> image, const DspMemoryWriter &write) {
     Staging &staging = TheStaging();
-    std::lock_guard hold(staging.lock);
+    platform::MutexLock hold(staging.lock);
     std::optional<Program> program;
     std::optional<std::vector<Placement>> plan;
     try {
@@ -259,7 +260,7 @@ HRESULT LoadCoffImage(std::span<const uint8_t> image, const DspMemoryWriter &wri
     if (!plan || !staging.internal.Allocate() || !staging.external.Allocate()) return Reject();
 
     bool internalWritten = false, externalWritten = false;
-    auto store = [&](uint32_t address, uint8_t byte) {
+    auto store = [&](uint32_t address, uint8_t byte) REQUIRES(staging.lock) {
         if (staging.internal.Contains(address)) {
             staging.internal.Store(address, byte);
             internalWritten = true;

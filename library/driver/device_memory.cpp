@@ -61,30 +61,34 @@ DeviceMemoryManager::~DeviceMemoryManager() {
 }
 
 bool DeviceMemoryManager::OpenLegacyDevice() {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
+    return OpenLegacyDeviceLocked();
+}
+
+bool DeviceMemoryManager::OpenLegacyDeviceLocked() {
     if (!legacy_) legacy_ = platform::DeviceFile::Open(wire::kLegacyMemoryEndpoint);
     return legacy_ != nullptr;
 }
 
 void DeviceMemoryManager::CloseLegacyDevice() {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     if (legacyBlocks_.empty()) legacy_.reset();
 }
 
 platform::DeviceFile *DeviceMemoryManager::LegacyDevice() {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return legacy_.get();
 }
 
 void DeviceMemoryManager::LoadBlocks() {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     if (!legacyLoaded_) LoadLegacyBlocks();
     if (!commonLoaded_) LoadCommonBuffers();
 }
 
 // The device may have been absent when the library loaded, so it is looked for again.
 void DeviceMemoryManager::LoadLegacyBlocks() {
-    if (!OpenLegacyDevice()) return;
+    if (!OpenLegacyDeviceLocked()) return;
     uint32_t count[8] = {};
     if (legacy_->Control(wire::IOCTL_MEMDEV_GET_BLOCK_COUNT, nullptr, 0, count, sizeof count) == 0) {
         legacyLoaded_ = true;
@@ -94,8 +98,8 @@ void DeviceMemoryManager::LoadLegacyBlocks() {
                                         sizeof record) == 0;
             DebugPrint("Adding memory block %08x\n", record.block.physicalAddress);
             if (!got || !record.block.physicalAddress) continue;
-            AddMemoryBlock(record.block.physicalAddress, FromDriverAddress(record.block.userAddress),
-                           record.block.length);
+            AddMemoryBlockLocked(record.block.physicalAddress, FromDriverAddress(record.block.userAddress),
+                                 record.block.length);
             legacyBlocks_.push_back(FromDriverAddress(record.block.userAddress));
         }
         return;
@@ -107,7 +111,7 @@ void DeviceMemoryManager::LoadLegacyBlocks() {
         !one.physicalAddress)
         return;
     legacyLoaded_ = true;
-    AddMemoryBlock(one.physicalAddress, FromDriverAddress(one.userAddress), one.length);
+    AddMemoryBlockLocked(one.physicalAddress, FromDriverAddress(one.userAddress), one.length);
     legacyBlocks_.push_back(FromDriverAddress(one.userAddress));
 }
 
@@ -122,7 +126,7 @@ void DeviceMemoryManager::LoadCommonBuffers() {
     DebugPrint("642 memory manager phys %08x virt %08lx len %08x count %d\n", physical[0], AddressText(user[0]),
                length[0], int(count));
     for (uint32_t i = 0; i < std::min(count, kCommonBufferCapacity); ++i)
-        if (physical[i]) AddMemoryBlock(physical[i], user[i], length[i]);
+        if (physical[i]) AddMemoryBlockLocked(physical[i], user[i], length[i]);
 }
 
 // One channel on board 0 serves the whole process; its mapping holds the common buffers.
@@ -136,7 +140,11 @@ IKernelInterface2 *DeviceMemoryManager::SharedChannel() {
 }
 
 void DeviceMemoryManager::AddMemoryBlock(uint32_t physical, void *user, uint32_t length) {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
+    AddMemoryBlockLocked(physical, user, length);
+}
+
+void DeviceMemoryManager::AddMemoryBlockLocked(uint32_t physical, void *user, uint32_t length) {
     DebugPrint("AddMemoryBlock(%08x, %08lx, %08x)\n", physical, AddressText(user), length);
     blocks_.push_back({physical, static_cast<uint8_t *>(user), length, false});
 }
@@ -145,7 +153,7 @@ KvHandle DeviceMemoryManager::AllocateBlock(uint32_t length) {
     // An allocation of no bytes would start where the next one starts and could be freed
     // in its place.
     if (length == 0) return 0;
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     auto free = std::find_if(blocks_.begin(), blocks_.end(),
                              [&](const MemoryBlock &b) { return !b.inUse && b.length >= length; });
     if (free == blocks_.end()) return 0;
@@ -169,7 +177,7 @@ KvHandle DeviceMemoryManager::AllocateBlock(uint32_t length) {
 }
 
 HRESULT DeviceMemoryManager::FreeBlock(uint32_t physical) {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     // Only an allocation is looked for: a free remainder of no bytes may start at the same
     // bus address as the block that follows it.
     auto block = std::find_if(blocks_.begin(), blocks_.end(),
@@ -204,7 +212,7 @@ HRESULT DeviceMemoryManager::FreeBlock(uint32_t physical) {
 HRESULT DeviceMemoryManager::TranslateUserRange(const void *user, uint32_t length, uint32_t *physical,
                                                 uint32_t *bytesLeft) {
     if (!physical || !bytesLeft) return E_POINTER;
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     const auto address = reinterpret_cast<uintptr_t>(user);
     auto block = std::find_if(blocks_.begin(), blocks_.end(), [&](const MemoryBlock &b) {
         auto start = reinterpret_cast<uintptr_t>(b.user);
@@ -222,7 +230,7 @@ uint32_t DeviceMemoryManager::TranslateDriverBuffer(const void *user, uint32_t l
     const auto address = reinterpret_cast<uintptr_t>(user);
     // The request carries a 32-bit address; a higher one is not the driver's to translate.
     if (address > UINT32_MAX) return kNoTranslation;
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     if (!legacy_) return kNoTranslation;
     wire::TranslateRecord record{uint32_t(address), length, 0};
     if (legacy_->Control(wire::IOCTL_MEMDEV_TRANSLATE, &record, sizeof record, &record, sizeof record) != 0)
@@ -248,7 +256,7 @@ HRESULT DeviceMemoryManager::FreeAllocation(KvHandle handle) {
 }
 
 std::vector<MemoryBlock> DeviceMemoryManager::Blocks() {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return {blocks_.begin(), blocks_.end()};
 }
 

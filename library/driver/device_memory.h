@@ -6,11 +6,11 @@
 #include "driver/kernel_interface.h"
 #include "core/com_object.h"
 #include "platform/device_io.h"
+#include "platform/mutex.h"
 
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace korvo {
@@ -61,47 +61,51 @@ public:
     DeviceMemoryManager &operator=(const DeviceMemoryManager &) = delete;
 
     // Opens the legacy memory device unless it is open; true when it is open.
-    bool OpenLegacyDevice();
+    bool OpenLegacyDevice() EXCLUDES(lock_);
     // Closes it, unless blocks it lent are in the list: their memory is its mapping.
-    void CloseLegacyDevice();
+    void CloseLegacyDevice() EXCLUDES(lock_);
     // The open legacy memory device, or null.
-    platform::DeviceFile *LegacyDevice();
+    platform::DeviceFile *LegacyDevice() EXCLUDES(lock_);
 
     // Collects the blocks of the legacy memory device and the driver's common buffers;
     // a source that fails is tried again by the next call.
-    void LoadBlocks();
-    void AddMemoryBlock(uint32_t physical, void *user, uint32_t length);
+    void LoadBlocks() EXCLUDES(lock_);
+    void AddMemoryBlock(uint32_t physical, void *user, uint32_t length) EXCLUDES(lock_);
     // First fit; the handle of a new IDeviceMemory, or 0 (also for no bytes).
-    KvHandle AllocateBlock(uint32_t length);
-    HRESULT FreeBlock(uint32_t physical);
+    KvHandle AllocateBlock(uint32_t length) EXCLUDES(lock_);
+    HRESULT FreeBlock(uint32_t physical) EXCLUDES(lock_);
     // The bus address of `user` and the bytes from there to the end of its piece; fails
     // unless the whole range lies inside one piece.
-    HRESULT TranslateUserRange(const void *user, uint32_t length, uint32_t *physical, uint32_t *bytesLeft);
+    HRESULT TranslateUserRange(const void *user, uint32_t length, uint32_t *physical, uint32_t *bytesLeft)
+        EXCLUDES(lock_);
     // Asks the legacy memory device; 0xFFFFFFFF when it cannot answer.
-    uint32_t TranslateDriverBuffer(const void *user, uint32_t length);
+    uint32_t TranslateDriverBuffer(const void *user, uint32_t length) EXCLUDES(lock_);
 
     // LoadBlocks, then AllocateBlock.
-    KvHandle Allocate(uint32_t length);
+    KvHandle Allocate(uint32_t length) EXCLUDES(lock_);
     // Frees the allocation behind `handle` and deletes the handle.
-    HRESULT FreeAllocation(KvHandle handle);
+    HRESULT FreeAllocation(KvHandle handle) EXCLUDES(lock_);
 
     // A copy of the list, in order.
-    std::vector<MemoryBlock> Blocks();
+    std::vector<MemoryBlock> Blocks() EXCLUDES(lock_);
 
 private:
-    void AddMemoryBlockLocked(uint32_t physical, uint8_t *user, uint32_t length);
-    void LoadLegacyBlocks();
-    void LoadCommonBuffers();
-    IKernelInterface2 *SharedChannel();
+    bool OpenLegacyDeviceLocked() REQUIRES(lock_);
+    void AddMemoryBlockLocked(uint32_t physical, void *user, uint32_t length) REQUIRES(lock_);
+    void LoadLegacyBlocks() REQUIRES(lock_);
+    void LoadCommonBuffers() REQUIRES(lock_);
+    IKernelInterface2 *SharedChannel() REQUIRES(lock_);
 
-    // Several application threads allocate and free at once; loading re-enters it.
-    std::recursive_mutex lock_;
-    std::list<MemoryBlock> blocks_;
-    std::unique_ptr<platform::DeviceFile> legacy_;
-    std::vector<uint8_t *> legacyBlocks_;  // user addresses, given back at unload
-    bool legacyLoaded_ = false;
-    bool commonLoaded_ = false;
-    ComPtr<IKernelInterface2> channel_;
+    // Several application threads allocate and free at once. Held while loading talks to
+    // the legacy device and opens the shared channel, and while an allocation gets its
+    // handle (the handle table's lock is taken under it).
+    platform::Mutex lock_;
+    std::list<MemoryBlock> blocks_ GUARDED_BY(lock_);
+    std::unique_ptr<platform::DeviceFile> legacy_ GUARDED_BY(lock_);
+    std::vector<uint8_t *> legacyBlocks_ GUARDED_BY(lock_);  // user addresses, given back at unload
+    bool legacyLoaded_ GUARDED_BY(lock_) = false;
+    bool commonLoaded_ GUARDED_BY(lock_) = false;
+    ComPtr<IKernelInterface2> channel_ GUARDED_BY(lock_);
 };
 
 // The manager of this process (exists from library load to unload).

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -25,8 +24,8 @@ HRESULT CDM642Drv::Probe() { return platform::BoardDeviceInterface(0) ? S_OK : E
 
 bool CDM642Drv::Request(uint32_t code, const void *input, uint32_t inputLength, void *output, uint32_t outputLength,
                         uint32_t *returned, std::span<const int> descriptors) {
-    if (!device_ || !ioLock_) return false;
-    std::lock_guard guard(*ioLock_);
+    if (!device_) return false;
+    platform::MutexLock guard(ioLock_);
     return device_->Control(code, input, inputLength, output, outputLength, returned, descriptors) == 0;
 }
 
@@ -35,7 +34,6 @@ HRESULT CDM642Drv::Open(uint32_t boardIndex) {
         device_ = OpenBoardDevice(boardIndex);
         if (!device_) return E_FAIL;
     }
-    if (!ioLock_) ioLock_ = std::make_unique<std::recursive_mutex>();
     wire::WindowMapping32 mapping{};
     if (device_->Control(wire::IOCTL_DM642_MAP_WINDOWS, nullptr, 0, &mapping, sizeof mapping) == 0) {
         mapping_ = mapping;
@@ -58,7 +56,6 @@ HRESULT CDM642Drv::Close() {
     ForgetWindows();
     useDspMapping_ = false;
     device_.reset();
-    ioLock_.reset();
     return S_OK;
 }
 

@@ -36,13 +36,15 @@ public:
 private:
     // One request under the I/O mutex; true on success.
     bool Request(uint32_t code, const void *input, uint32_t inputLength, void *output, uint32_t outputLength,
-                 uint32_t *returned = nullptr, std::span<const int> descriptors = {});
+                 uint32_t *returned = nullptr, std::span<const int> descriptors = {}) EXCLUDES(ioLock_);
     template <typename Step>
     HRESULT Chunked(uint32_t dspAddress, uint32_t length, Step step);
 
     wire::WindowMapping32 mapping_{};
     bool useDspMapping_ = false;
-    std::unique_ptr<std::recursive_mutex> ioLock_;
+    // The request path's requests go to the driver one at a time. A leaf but for the
+    // device's own request and view locks.
+    platform::Mutex ioLock_;
 };
 
 }  // namespace korvo

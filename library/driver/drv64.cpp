@@ -3,7 +3,6 @@
 #include "driver/named_value.h"
 
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace korvo {
@@ -40,12 +39,12 @@ HRESULT CDM642Drv64::Close() {
     while (true) {
         uint64_t handle;
         {
-            std::lock_guard guard(windowLock_);
+            platform::MutexLock guard(windowLock_);
             if (lockedBuffers_.empty()) break;
             handle = lockedBuffers_.begin()->first;
         }
         if (Failed(UnlockPagedBuffer(handle))) {
-            std::lock_guard guard(windowLock_);
+            platform::MutexLock guard(windowLock_);
             lockedBuffers_.erase(handle);
         }
     }
@@ -152,7 +151,7 @@ HRESULT CDM642Drv64::LockPagedBuffer(void *buffer, uint32_t length, uint64_t *ha
     *firstPageBytes = record.firstPageBytes;
     *pageSize = record.pageSize;
     *pageCount = record.pageCount;
-    std::lock_guard guard(windowLock_);
+    platform::MutexLock guard(windowLock_);
     lockedBuffers_[record.handle] = record;
     return S_OK;
 }
@@ -162,7 +161,7 @@ HRESULT CDM642Drv64::UnlockPagedBuffer(uint64_t handle) {
     uint64_t request[8] = {handle};
     if (device_->Control(wire::IOCTL_DM642_UNLOCK_PAGES, request, sizeof request, request, sizeof request) != 0)
         return E_FAIL;
-    std::lock_guard guard(windowLock_);
+    platform::MutexLock guard(windowLock_);
     lockedBuffers_.erase(handle);
     return S_OK;
 }

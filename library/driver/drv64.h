@@ -30,7 +30,7 @@ public:
 
 private:
     wire::WindowMapping64 mapping_{};
-    std::map<uint64_t, wire::PageLockRecord> lockedBuffers_;  // guarded by the window mutex
+    std::map<uint64_t, wire::PageLockRecord> lockedBuffers_ GUARDED_BY(windowLock_);
 };
 
 }  // namespace korvo

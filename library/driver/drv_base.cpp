@@ -6,19 +6,18 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace korvo {
 
 void CDM642DrvBase::SetWindows(void *registerWindow, void *memoryWindow) {
-    std::lock_guard guard(windowLock_);
+    platform::MutexLock guard(windowLock_);
     registerWindow_ = static_cast<uint32_t *>(registerWindow);
     memoryWindow_ = static_cast<uint8_t *>(memoryWindow);
     mappedPage_ = 0;  // a fresh view shows page 0
 }
 
 void CDM642DrvBase::ForgetWindows() {
-    std::lock_guard guard(windowLock_);
+    platform::MutexLock guard(windowLock_);
     registerWindow_ = nullptr;
     memoryWindow_ = nullptr;
     mappedPage_ = -1;
@@ -39,14 +38,14 @@ uint32_t *CDM642DrvBase::RegisterAt(uint32_t dspAddress) const {
 }
 
 uint32_t CDM642DrvBase::BoardChangeCount() {
-    std::lock_guard guard(windowLock_);
+    platform::MutexLock guard(windowLock_);
     return registerWindow_ ? platform::BoardChangeCount(registerWindow_) : 0;
 }
 
 void CDM642DrvBase::WaitForBoardChange(uint32_t seen, uint32_t timeoutMs) {
     void *registers = nullptr;
     {
-        std::lock_guard guard(windowLock_);
+        platform::MutexLock guard(windowLock_);
         registers = registerWindow_;
     }
     // Not under the window lock: other threads go on using the channel meanwhile.
@@ -57,7 +56,7 @@ void CDM642DrvBase::WaitForBoardChange(uint32_t seen, uint32_t timeoutMs) {
 }
 
 HRESULT CDM642DrvBase::ReadRegister(uint32_t dspAddress, uint32_t *value) {
-    std::lock_guard guard(windowLock_);
+    platform::MutexLock guard(windowLock_);
     if (!WindowsMapped() || !value) return E_FAIL;
     uint32_t *word = RegisterAt(dspAddress);
     if (!word) return E_FAIL;
@@ -66,7 +65,11 @@ HRESULT CDM642DrvBase::ReadRegister(uint32_t dspAddress, uint32_t *value) {
 }
 
 HRESULT CDM642DrvBase::WriteRegister(uint32_t dspAddress, uint32_t value) {
-    std::lock_guard guard(windowLock_);
+    platform::MutexLock guard(windowLock_);
+    return WriteRegisterLocked(dspAddress, value);
+}
+
+HRESULT CDM642DrvBase::WriteRegisterLocked(uint32_t dspAddress, uint32_t value) {
     if (!WindowsMapped()) return E_FAIL;
     uint32_t *word = RegisterAt(dspAddress);
     if (!word) return E_FAIL;
@@ -86,12 +89,12 @@ HRESULT CDM642DrvBase::WriteRegister(uint32_t dspAddress, uint32_t value) {
 
 template <typename Copy>
 HRESULT CDM642DrvBase::WindowTransfer(uint32_t dspAddress, uint32_t length, Copy copy) {
-    std::lock_guard guard(windowLock_);
+    platform::MutexLock guard(windowLock_);
     if (!WindowsMapped()) return E_FAIL;
     uint64_t address = dspAddress;
     uint32_t done = 0;
     while (done < length) {
-        HRESULT hr = WriteRegister(wire::reg::kDspPage, uint32_t(address >> wire::kMemoryPageShift));
+        HRESULT hr = WriteRegisterLocked(wire::reg::kDspPage, uint32_t(address >> wire::kMemoryPageShift));
         if (Failed(hr)) return hr;
         uint64_t offset = address & (wire::kMemoryWindowSize - 1);
         uint32_t part = uint32_t(std::min<uint64_t>(length - done, wire::kMemoryWindowSize - offset));

@@ -14,34 +14,38 @@ namespace korvo {
 class CDM642DrvBase : public ComObject<Implements<IKernelInterface2, IID_IKernelInterface, IID_IKernelInterface2>> {
 public:
 
-    HRESULT ReadMemory(uint32_t dspAddress, void *destination, uint32_t length) override;
-    HRESULT WriteMemory(uint32_t dspAddress, const void *source, uint32_t length) override;
-    HRESULT ReadRegister(uint32_t dspAddress, uint32_t *value) override;
-    HRESULT WriteRegister(uint32_t dspAddress, uint32_t value) override;
-    uint32_t BoardChangeCount() override;
-    void WaitForBoardChange(uint32_t seen, uint32_t timeoutMs) override;
+    HRESULT ReadMemory(uint32_t dspAddress, void *destination, uint32_t length) override EXCLUDES(windowLock_);
+    HRESULT WriteMemory(uint32_t dspAddress, const void *source, uint32_t length) override EXCLUDES(windowLock_);
+    HRESULT ReadRegister(uint32_t dspAddress, uint32_t *value) override EXCLUDES(windowLock_);
+    HRESULT WriteRegister(uint32_t dspAddress, uint32_t value) override EXCLUDES(windowLock_);
+    uint32_t BoardChangeCount() override EXCLUDES(windowLock_);
+    void WaitForBoardChange(uint32_t seen, uint32_t timeoutMs) override EXCLUDES(windowLock_);
 
     virtual ~CDM642DrvBase() = default;
 
 protected:
-    bool WindowsMapped() const { return registerWindow_ && memoryWindow_; }
-    void SetWindows(void *registerWindow, void *memoryWindow);
-    void ForgetWindows();
+    bool WindowsMapped() const REQUIRES(windowLock_) { return registerWindow_ && memoryWindow_; }
+    void SetWindows(void *registerWindow, void *memoryWindow) EXCLUDES(windowLock_);
+    void ForgetWindows() EXCLUDES(windowLock_);
     // Opens the board device of enumeration index `index`.
     static std::unique_ptr<platform::DeviceFile> OpenBoardDevice(uint32_t index);
 
     std::unique_ptr<platform::DeviceFile> device_;
-    platform::RecursiveTimedMutex windowLock_;
+    // Guards the windows and the page the memory window shows, so that selecting a page
+    // and copying through it are one step; also the 64-bit channel's page locks. Held
+    // while the view moves (the device's view lock is taken under it).
+    platform::Mutex windowLock_;
 
 private:
     // Copies through the memory window, selecting each 4 MB page as it goes.
     template <typename Copy>
-    HRESULT WindowTransfer(uint32_t dspAddress, uint32_t length, Copy copy);
-    uint32_t *RegisterAt(uint32_t dspAddress) const;
+    HRESULT WindowTransfer(uint32_t dspAddress, uint32_t length, Copy copy) EXCLUDES(windowLock_);
+    HRESULT WriteRegisterLocked(uint32_t dspAddress, uint32_t value) REQUIRES(windowLock_);
+    uint32_t *RegisterAt(uint32_t dspAddress) const REQUIRES(windowLock_);
 
-    uint32_t *registerWindow_ = nullptr;
-    uint8_t *memoryWindow_ = nullptr;
-    int64_t mappedPage_ = -1;  // the page the memory window view shows now
+    uint32_t *registerWindow_ GUARDED_BY(windowLock_) = nullptr;
+    uint8_t *memoryWindow_ GUARDED_BY(windowLock_) = nullptr;
+    int64_t mappedPage_ GUARDED_BY(windowLock_) = -1;  // the page the memory window view shows now
 };
 
 }  // namespace korvo

@@ -25,10 +25,12 @@ public:
     // failure the calling thread keeps owning the mutex until it releases it.
     int32_t Increment();
     int32_t Decrement();
-    bool ReleaseMutex();
+    // The ownership a change leaves behind depends on its answer and lasts past its return,
+    // beyond what the thread-safety analysis follows: GlobalRefHold pairs the two.
+    bool ReleaseMutex() NO_THREAD_SAFETY_ANALYSIS;
 
 private:
-    int32_t Change(int32_t delta);
+    int32_t Change(int32_t delta) NO_THREAD_SAFETY_ANALYSIS;
 
     std::string name_;
     std::unique_ptr<platform::NamedMutex> mutex_;

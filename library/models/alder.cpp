@@ -61,7 +61,7 @@ HRESULT CDM642_Alder::Open(int32_t boardIndex) {
 }
 
 void CDM642_Alder::LoadDefaultConfiguration() {
-    std::lock_guard guard(selectionLock_);
+    platform::MutexLock guard(selectionLock_);
     std::u16string input = DefaultSetting(u"kvDefaultAnalogConfigInput", u"0");
     currentInput_ = int32_t(std::strtol(std::string(input.begin(), input.end()).c_str(), nullptr, 0));
     currentConfiguration_ = KV_SOURCE_CONFIG_COMPOSITE_NTSC;
@@ -74,7 +74,7 @@ void CDM642_Alder::LoadDefaultConfiguration() {
 HRESULT CDM642_Alder::SetSourceParams(const void *parameters) {
     if (!parameters) return E_POINTER;
     const auto &selection = *static_cast<const SourceSelection *>(parameters);
-    std::lock_guard guard(selectionLock_);
+    platform::MutexLock guard(selectionLock_);
     const int32_t input = selection.input == -1 ? currentInput_ : selection.input;
     const GUID &id = selection.configuration == KVSOURCECONFIG_CURRENT ? currentConfiguration_ : selection.configuration;
     std::optional<KvVideoConfig> video = SourceConfigs().Find(id);
@@ -95,7 +95,7 @@ HRESULT CDM642_Alder::SetSourceParams(const void *parameters) {
 }
 
 std::atomic<uint8_t> *CDM642_Alder::HostAdjustment(const GUID &kind) {
-    std::lock_guard guard(selectionLock_);
+    platform::MutexLock guard(selectionLock_);
     if (!lastSent_ || lastSent_->videoType != kRgb) return nullptr;
     if (kind == KVADJUST_BRIGHTNESS) return &hostOffset_;
     if (kind == KVADJUST_CONTRAST) return &hostGain_;

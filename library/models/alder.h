@@ -2,10 +2,10 @@
 #pragma once
 
 #include "board/dm642.h"
+#include "platform/mutex.h"
 #include "sources/video_config.h"
 
 #include <atomic>
-#include <mutex>
 #include <optional>
 
 namespace korvo {
@@ -19,14 +19,15 @@ public:
     HRESULT GetInputAdjustment(const GUID &kind, int32_t input, int32_t *result) override;
 
 private:
-    void LoadDefaultConfiguration();
+    void LoadDefaultConfiguration() EXCLUDES(selectionLock_);
     // The host's own byte for Brightness or Contrast while RGB is selected, or null.
-    std::atomic<uint8_t> *HostAdjustment(const GUID &kind);
+    std::atomic<uint8_t> *HostAdjustment(const GUID &kind) EXCLUDES(selectionLock_);
 
-    std::mutex selectionLock_;
-    GUID currentConfiguration_{};
-    int32_t currentInput_ = 0;
-    std::optional<KvVideoConfig> lastSent_;
+    // Held while the selection goes to the DSP, so that what is remembered is what was sent.
+    platform::Mutex selectionLock_;
+    GUID currentConfiguration_ GUARDED_BY(selectionLock_) = {};
+    int32_t currentInput_ GUARDED_BY(selectionLock_) = 0;
+    std::optional<KvVideoConfig> lastSent_ GUARDED_BY(selectionLock_);
 };
 
 // The decoder input code for an input kind on a connector, or nothing for a combination the

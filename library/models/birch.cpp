@@ -19,7 +19,7 @@ HRESULT CDM642_Birch::Open(int32_t boardIndex) {
     if (HRESULT hr = OpenBoard(boardIndex, noServiceThread_ ? 1 : 0); Failed(hr)) return hr;
     if (Failed(ApplyPayloadOverride(&Channel()))) return -1;
     if (LoadDefaultCameraLinkConfiguration()) {
-        std::lock_guard guard(selectionLock_);
+        platform::MutexLock guard(selectionLock_);
         currentConfiguration_ = kDefaultCameraLinkConfiguration;
     }
     return S_OK;
@@ -29,7 +29,7 @@ HRESULT CDM642_Birch::Open(int32_t boardIndex) {
 HRESULT CDM642_Birch::SetSourceParams(const void *parameters) {
     if (!parameters) return E_POINTER;
     const auto &selection = *static_cast<const SourceSelection *>(parameters);
-    std::lock_guard guard(selectionLock_);
+    platform::MutexLock guard(selectionLock_);
     const bool current = selection.configuration == KVSOURCECONFIG_CURRENT;
     if (current && !currentConfiguration_) return E_FAIL;
     const GUID id = current ? *currentConfiguration_ : selection.configuration;

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "board/dm642.h"
+#include "platform/mutex.h"
 
-#include <mutex>
 #include <optional>
 
 namespace korvo {
@@ -18,8 +18,9 @@ public:
 
 private:
     bool noServiceThread_;
-    std::mutex selectionLock_;
-    std::optional<GUID> currentConfiguration_;  // none until a default or a selection
+    // Held while the selection goes to the DSP, so that what is remembered is what was sent.
+    platform::Mutex selectionLock_;
+    std::optional<GUID> currentConfiguration_ GUARDED_BY(selectionLock_);  // none until a default or a selection
 };
 
 }  // namespace korvo

@@ -158,7 +158,7 @@ uint32_t DeviceFile::Control(uint32_t code, const void *input, uint32_t inputLen
     if (inputLength > wire::kMaxRequestLength || outputLength > wire::kMaxRequestLength ||
         descriptors.size() > wire::kMaxDescriptors)
         return wire::kErrorInvalidParameter;
-    std::lock_guard guard(requestLock_);
+    MutexLock guard(requestLock_);
     wire::RequestHeader header{code, inputLength, outputLength, uint32_t(descriptors.size())};
     if (!SendWithDescriptors(socket_, &header, sizeof header, descriptors) ||
         !SendAll(socket_, input, inputLength))
@@ -196,7 +196,7 @@ uint32_t DeviceFile::ReceiveReply(void *output, uint32_t outputLength, uint32_t 
         }
         uint64_t value = reinterpret_cast<uintptr_t>(address);
         std::memcpy(data.data() + d.patchOffset, &value, d.patchWidth);
-        std::lock_guard guard(viewLock_);
+        MutexLock guard(viewLock_);
         views_[address] = View{dup(descriptors[d.fdIndex]), d.length};
     }
     CloseAll(descriptors);
@@ -206,7 +206,7 @@ uint32_t DeviceFile::ReceiveReply(void *output, uint32_t outputLength, uint32_t 
 }
 
 bool DeviceFile::MoveView(void *address, uint64_t fileOffset) {
-    std::lock_guard guard(viewLock_);
+    MutexLock guard(viewLock_);
     auto it = views_.find(address);
     if (it == views_.end()) return false;
     void *moved = mmap(address, it->second.length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
@@ -215,7 +215,7 @@ bool DeviceFile::MoveView(void *address, uint64_t fileOffset) {
 }
 
 void DeviceFile::UnmapView(void *address) {
-    std::lock_guard guard(viewLock_);
+    MutexLock guard(viewLock_);
     auto it = views_.find(address);
     if (it == views_.end()) return;
     munmap(address, it->second.length);

@@ -5,10 +5,11 @@
 // directives saying where the address goes in the reply.
 #pragma once
 
+#include "platform/mutex.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,12 +34,12 @@ public:
     // driver's Windows error code, 0 on success.
     uint32_t Control(uint32_t code, const void *input, uint32_t inputLength, void *output,
                      uint32_t outputLength, uint32_t *bytesReturned = nullptr,
-                     std::span<const int> descriptors = {});
+                     std::span<const int> descriptors = {}) EXCLUDES(requestLock_, viewLock_);
 
     // Re-points a view this device mapped at `address` onto `fileOffset` of the same object.
-    bool MoveView(void *address, uint64_t fileOffset);
+    bool MoveView(void *address, uint64_t fileOffset) EXCLUDES(viewLock_);
     // Unmaps a view this device mapped at `address`.
-    void UnmapView(void *address);
+    void UnmapView(void *address) EXCLUDES(viewLock_);
 
 private:
     struct View {
@@ -46,12 +47,13 @@ private:
         uint64_t length;
     };
     explicit DeviceFile(int socket) : socket_(socket) {}
-    uint32_t ReceiveReply(void *output, uint32_t outputLength, uint32_t *bytesReturned);
+    uint32_t ReceiveReply(void *output, uint32_t outputLength, uint32_t *bytesReturned)
+        REQUIRES(requestLock_) EXCLUDES(viewLock_);
 
     int socket_;
-    std::mutex requestLock_;  // one exchange at a time on the socket
-    std::mutex viewLock_;
-    std::map<void *, View> views_;
+    Mutex requestLock_;  // one exchange at a time on the socket; the view lock is taken under it
+    Mutex viewLock_;     // a leaf
+    std::map<void *, View> views_ GUARDED_BY(viewLock_);
 };
 
 // Tells the device behind a mapped register window that a register was written, as the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/shared_memory.h"
+#include "platform/thread_annotations.h"
 
 #include <pthread.h>
 
@@ -19,7 +20,9 @@ enum class LockResult { Acquired, Abandoned, Timeout, Failed };
 // Acquired and Abandoned both leave the caller owning the mutex.
 constexpr bool Owns(LockResult result) { return result == LockResult::Acquired || result == LockResult::Abandoned; }
 
-class NamedMutex {
+// A lock to the thread-safety analysis: Lock is taken to own it, as every caller takes it
+// (a failed Lock leaves nothing owned, and the Unlock that follows fails harmlessly).
+class CAPABILITY("named mutex") NamedMutex {
 public:
     // Creates the mutex, not owned, or opens the one another process holds. Null on failure.
     static std::unique_ptr<NamedMutex> Create(const std::string &name);
@@ -31,9 +34,10 @@ public:
     // death then leaves it abandoned for the next, so its memory is kept until the process ends.
     ~NamedMutex();
 
-    LockResult Lock();  // waits without limit
+    LockResult Lock() ACQUIRE();  // waits without limit
+    // Owns the mutex only when Owns(result): beyond what the analysis can follow.
     LockResult TryLockFor(uint32_t timeoutMs);
-    bool Unlock();
+    bool Unlock() RELEASE();
 
 private:
     explicit NamedMutex(std::unique_ptr<SharedMemory> memory) : memory_(std::move(memory)) {}

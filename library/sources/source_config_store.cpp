@@ -13,7 +13,7 @@ SourceConfigStore::SourceConfigStore() {
 }
 
 void SourceConfigStore::Add(const GUID &id, const KvVideoConfig &video) {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     entries_.push_back(Entry{video, id, {}});
 }
 
@@ -27,7 +27,7 @@ std::optional<GUID> SourceConfigStore::Create(const KvVideoConfig &video) {
 }
 
 bool SourceConfigStore::Remove(const GUID &id) {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     auto it = Lookup(id);
     if (it == entries_.end()) return false;
     entries_.erase(it);
@@ -35,7 +35,7 @@ bool SourceConfigStore::Remove(const GUID &id) {
 }
 
 std::optional<KvVideoConfig> SourceConfigStore::Find(const GUID &id) const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     auto entry = Lookup(id);
     if (entry == entries_.end()) return std::nullopt;
     return entry->video;
@@ -43,7 +43,7 @@ std::optional<KvVideoConfig> SourceConfigStore::Find(const GUID &id) const {
 
 std::optional<PipeSlot> SourceConfigStore::GetPipe(const GUID &id, unsigned slot) const {
     if (slot >= kPipeSlots) return std::nullopt;
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     auto entry = Lookup(id);
     if (entry == entries_.end()) return std::nullopt;
     return entry->pipes[slot];
@@ -53,7 +53,7 @@ bool SourceConfigStore::SetPipe(const GUID &id, unsigned slot, const GUID &pipe,
     if (slot >= kPipeSlots || !block) return false;
     uint32_t length = block[0];
     if (length > PipeSlot::kBlockBytes || (length != 0 && length < sizeof(uint32_t))) return false;
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     auto entry = Lookup(id);
     if (entry == entries_.end()) return false;
     PipeSlot &target = entry->pipes[slot];

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "core/com.h"
+#include "platform/mutex.h"
 #include "sources/video_config.h"
 
 #include <array>
 #include <list>
-#include <mutex>
 #include <optional>
 
 namespace korvo {
@@ -31,16 +31,16 @@ public:
     SourceConfigStore();
 
     // Appends an entry; an identifier already present keeps answering with the earlier entry.
-    void Add(const GUID &id, const KvVideoConfig &video);
+    void Add(const GUID &id, const KvVideoConfig &video) EXCLUDES(lock_);
     // Appends an entry under a new identifier; empty when no identifier could be made.
-    std::optional<GUID> Create(const KvVideoConfig &video);
+    std::optional<GUID> Create(const KvVideoConfig &video) EXCLUDES(lock_);
     // Removes the first entry with this identifier; false when there is none.
-    bool Remove(const GUID &id);
-    std::optional<KvVideoConfig> Find(const GUID &id) const;
-    std::optional<PipeSlot> GetPipe(const GUID &id, unsigned slot) const;
+    bool Remove(const GUID &id) EXCLUDES(lock_);
+    std::optional<KvVideoConfig> Find(const GUID &id) const EXCLUDES(lock_);
+    std::optional<PipeSlot> GetPipe(const GUID &id, unsigned slot) const EXCLUDES(lock_);
     // Refuses a slot out of range, a block longer than its slot or shorter than its own
     // length word (a length of 0 empties the slot), and an unknown identifier.
-    bool SetPipe(const GUID &id, unsigned slot, const GUID &pipe, const uint32_t *block);
+    bool SetPipe(const GUID &id, unsigned slot, const GUID &pipe, const uint32_t *block) EXCLUDES(lock_);
 
 private:
     struct Entry {
@@ -49,13 +49,14 @@ private:
         std::array<PipeSlot, kPipeSlots> pipes;
     };
 
-    // The first entry with this identifier, or the end; the caller holds the lock.
-    std::list<Entry>::iterator Lookup(const GUID &id);
-    std::list<Entry>::const_iterator Lookup(const GUID &id) const;
+    // The first entry with this identifier, or the end.
+    std::list<Entry>::iterator Lookup(const GUID &id) REQUIRES(lock_);
+    std::list<Entry>::const_iterator Lookup(const GUID &id) const REQUIRES(lock_);
 
-    // Applications and the boards' service threads (their callbacks) reach the store at once.
-    mutable std::mutex lock_;
-    std::list<Entry> entries_;
+    // Applications and the boards' service threads (their callbacks) reach the store at
+    // once. A leaf: entries are copied in and out under it, nothing else runs.
+    mutable platform::Mutex lock_;
+    std::list<Entry> entries_ GUARDED_BY(lock_);
 };
 
 // The store of this process (exists from library load to unload).

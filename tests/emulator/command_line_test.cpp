@@ -41,6 +41,9 @@ TEST(CommandLine, BadInputIsRefusedBeforeAnythingIsCreated) {
         {{"--boards", "alder:1", "--fps", "0"}, "bad --fps '0'"},
         {{"--boards", "alder:1", "--fps", "fast"}, "bad --fps 'fast'"},
         {{"--boards", "alder:1", "--fps=20000"}, "bad --fps '20000'"},
+        {{"--boards", "alder:1", "--log"}, "--log needs a value"},
+        {{"--boards", "alder:1", "--log", "everything"}, "--log takes guest-errors, not 'everything'"},
+        {{"--boards", "alder:1", "--daemon", "--log", "guest-errors"}, "--log guest-errors needs the foreground"},
     };
     TempDir parent;
     std::string runtimeDir = parent.Path() + "/run";
@@ -59,7 +62,7 @@ TEST(CommandLine, HelpDescribesTheOptions) {
     Finished finished = RunEmulator({"--help"}, dir.Path());
     EXPECT_EQ(finished.exitCode, 0);
     for (const char *option : {"--boards", "--daemon", "--driver", "--no-map", "--eeprom", "--common-buffers",
-                               "--no-buffer-count", "--fps", "ctl", "signal"})
+                               "--no-buffer-count", "--fps", "--log guest-errors", "ctl", "signal"})
         EXPECT_NE(finished.out.find(option), std::string::npos) << option;
 }
 

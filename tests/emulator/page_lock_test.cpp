@@ -1,13 +1,13 @@
 // Locking host buffers: the emulator writes the page frame list into the buffer.
 #include "device_client.h"
 #include "emulator_process.h"
+#include "page_buffer.h"
 
 #include <korvo_wire/requests.h>
 
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sys/mman.h>
 
 namespace korvo::test {
 namespace {
@@ -15,20 +15,6 @@ namespace {
 using namespace wire;
 
 constexpr uint32_t kPage = 4096;
-
-class PageBuffer {
-public:
-    explicit PageBuffer(size_t pages)
-        : size_(pages * kPage),
-          data_(static_cast<uint8_t *>(
-              mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {}
-    ~PageBuffer() { munmap(data_, size_); }
-    uint8_t *Data() const { return data_; }
-
-private:
-    size_t size_;
-    uint8_t *data_;
-};
 
 PageLockRecord Lock(DeviceClient &client, const void *address, uint32_t length) {
     PageLockRecord record{};

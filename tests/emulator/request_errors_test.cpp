@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 namespace korvo::test {
 namespace {
 
@@ -79,6 +81,38 @@ TEST(RequestErrors, WrongLengthsAndUnknownCodesOnTheLegacyMemoryDevice) {
         {IOCTL_MEMDEV_READ_PCI_CONFIG, 4128, 4128, kErrorInvalidParameter},  // count 0
     };
     ExpectRefusals(emulator.EndpointPath("korvoDevice0"), cases);
+}
+
+TEST(RequestErrors, RefusalsAreReportedOnStandardErrorOnlyWhenAskedFor) {
+    const struct {
+        std::vector<std::string> options;
+        std::string said;
+    } cases[] = {
+        {{}, ""},
+        {{"--log", "guest-errors"},
+         "korvo-emulator: dm642-0 refused LOCK_PAGES (0x00222424): error 87, page-lock length is zero\n"
+         "korvo-emulator: dm642-0 refused request 0x00222999: error 1, no such request on this device\n"
+         "korvo-emulator: korvoDevice0 refused TRANSLATE (0x00222000): error 87, the range is in no driver buffer "
+         "this process mapped\n"},
+    };
+    for (const auto &logging : cases) {
+        std::vector<std::string> arguments{"--boards", "alder:1"};
+        arguments.insert(arguments.end(), logging.options.begin(), logging.options.end());
+        RunningEmulator emulator(arguments, EmulatorErrors::kCaptured);
+        {
+            DeviceClient board(emulator.EndpointPath("dm642-0"));
+            PageLockRecord noLength{};
+            EXPECT_EQ(board.Call(IOCTL_DM642_LOCK_PAGES, noLength, sizeof noLength).error, kErrorInvalidParameter);
+            EXPECT_EQ(board.Call(0x00222999, std::vector<uint8_t>{}, 0).error, kErrorInvalidFunction);
+            QueryVersionRecord version{2, {}};
+            EXPECT_EQ(board.Call(IOCTL_DM642_QUERY_VERSION, version, sizeof version).error, kErrorSuccess);
+            DeviceClient legacy(emulator.EndpointPath("korvoDevice0"));
+            TranslateRecord nowhere{};
+            EXPECT_EQ(legacy.Call(IOCTL_MEMDEV_TRANSLATE, nowhere, sizeof nowhere).error, kErrorInvalidParameter);
+        }
+        ASSERT_EQ(emulator.Stop(SIGTERM), 0);
+        EXPECT_EQ(emulator.CapturedErrors(), logging.said) << ::testing::PrintToString(logging.options);
+    }
 }
 
 std::vector<uint8_t> ValueRecord(std::u16string_view name, uint32_t type, std::span<const uint8_t> data) {

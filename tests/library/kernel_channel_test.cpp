@@ -142,20 +142,28 @@ TEST(KernelChannel, CommonBuffersOfThe32BitDriverAreSortedAndCapped) {
 }
 
 TEST(KernelChannel, BuffersAdjacentOnTheBusButNotInTheProcessStayApart) {
-    // The buffer listed between the two neighbours is mapped between them in the process.
-    RunningEmulator emulator({"--boards", "alder:2", "--driver", "32", "--common-buffers",
-                              "0x1000000:0x100000,0x3000000:0x1000,0x1100000:0x100000"});
-    auto channel = OpenChannel();
-    uint32_t physical[4], length[4], count = 4;
-    void *user[4];
-    ASSERT_EQ(channel->GetCommonBuffers(physical, user, length, &count), S_OK);
-    ASSERT_EQ(count, 3u);
-    EXPECT_EQ(physical[0], 0x1000000u);
-    EXPECT_EQ(length[0], 0x100000u);
-    EXPECT_EQ(physical[1], 0x1100000u);
-    EXPECT_EQ(length[1], 0x100000u);
-    EXPECT_NE(static_cast<uint8_t *>(user[0]) + length[0], user[1]);
-    EXPECT_EQ(physical[2], 0x3000000u);
+    // Each buffer is mapped wherever the kernel puts it (randomly, below 4 GiB), so now and then
+    // the two bus neighbours touch in the process as well and rightly become one. Such a run
+    // shows nothing of what is tested here: it is tried again with a fresh machine.
+    constexpr int kAttempts = 8;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        RunningEmulator emulator({"--boards", "alder:2", "--driver", "32", "--common-buffers",
+                                  "0x1000000:0x100000,0x3000000:0x1000,0x1100000:0x100000"});
+        auto channel = OpenChannel();
+        uint32_t physical[4], length[4], count = 4;
+        void *user[4];
+        ASSERT_EQ(channel->GetCommonBuffers(physical, user, length, &count), S_OK);
+        if (count == 2 && length[0] == 0x200000) continue;  // neighbours in the process too
+        ASSERT_EQ(count, 3u);
+        EXPECT_EQ(physical[0], 0x1000000u);
+        EXPECT_EQ(length[0], 0x100000u);
+        EXPECT_EQ(physical[1], 0x1100000u);
+        EXPECT_EQ(length[1], 0x100000u);
+        EXPECT_NE(static_cast<uint8_t *>(user[0]) + length[0], user[1]);
+        EXPECT_EQ(physical[2], 0x3000000u);
+        return;
+    }
+    FAIL() << "the bus neighbours became one buffer in every one of " << kAttempts << " runs";
 }
 
 TEST(KernelChannel, AnOlderDriverGivesItsOneBuffer) {

@@ -65,6 +65,17 @@ Spawned Spawn(const std::vector<std::string> &arguments, const std::string &runt
     return {pid, out[0], err[0]};
 }
 
+std::string ReadToEnd(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return text;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+}
+
 int ExitCode(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -109,11 +120,15 @@ Finished RunEmulator(const std::vector<std::string> &arguments, const std::strin
     return finished;
 }
 
-RunningEmulator::RunningEmulator(const std::vector<std::string> &arguments) {
+RunningEmulator::RunningEmulator(const std::vector<std::string> &arguments, EmulatorErrors errors) {
     setenv("KORVO_RUNTIME_DIR", dir_.Path().c_str(), 1);
-    Spawned child = Spawn(arguments, dir_.Path(), false);
+    bool captured = errors == EmulatorErrors::kCaptured;
+    std::vector<std::string> given = arguments;
+    if (!captured) given.insert(given.end(), {"--log", "guest-errors"});
+    Spawned child = Spawn(given, dir_.Path(), captured);
     pid_ = child.pid;
     stdout_ = child.out;
+    stderr_ = child.err;
     std::string seen;
     auto deadline = std::chrono::steady_clock::now() + kReadyLimit;
     while (seen.size() < kReadyLine.size()) {
@@ -152,6 +167,11 @@ int RunningEmulator::Stop(int signal) {
     int code = ExitCode(pid_);
     pid_ = -1;
     close(stdout_);
+    if (stderr_ >= 0) {
+        errors_ = ReadToEnd(stderr_);
+        close(stderr_);
+        stderr_ = -1;
+    }
     return code;
 }
 

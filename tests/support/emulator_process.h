@@ -33,13 +33,19 @@ struct Finished {
 // Runs korvo-emulator with `arguments` and KORVO_RUNTIME_DIR=`runtimeDir` to its end.
 Finished RunEmulator(const std::vector<std::string> &arguments, const std::string &runtimeDir);
 
+// Where a running emulator's standard error goes: into the test's own, with every refused
+// request reported there (--log guest-errors is added to the arguments); or into a pipe the
+// test reads once the emulator has stopped, with the arguments as given.
+enum class EmulatorErrors { kIntoTestLog, kCaptured };
+
 // A foreground emulator, started and ready, whose runtime directory this process's
 // library uses from then on; stopped with SIGTERM at the latest when the object goes,
 // which must then end it cleanly (exit code 0), and the named objects of its machine go.
 class RunningEmulator {
 public:
     // Throws std::runtime_error when it does not become ready.
-    explicit RunningEmulator(const std::vector<std::string> &arguments);
+    explicit RunningEmulator(const std::vector<std::string> &arguments,
+                             EmulatorErrors errors = EmulatorErrors::kIntoTestLog);
     RunningEmulator(const RunningEmulator &) = delete;
     RunningEmulator &operator=(const RunningEmulator &) = delete;
     ~RunningEmulator();
@@ -50,11 +56,16 @@ public:
 
     // Sends `signal` and answers the exit code.
     int Stop(int signal);
+    // With EmulatorErrors::kCaptured, once stopped: all it said on standard error. It is read
+    // only then, and a pipe holds only so much: a test that captures keeps it short.
+    const std::string &CapturedErrors() const { return errors_; }
 
 private:
     TempDir dir_;
     pid_t pid_ = -1;
     int stdout_ = -1;
+    int stderr_ = -1;  // with EmulatorErrors::kCaptured, until stopped
+    std::string errors_;
 };
 
 // The `key=value` lines of `ctl stats BOARD`; throws when the command fails.

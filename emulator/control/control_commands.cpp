@@ -1,0 +1,155 @@
+#include "control/control_commands.h"
+
+#include "base/hex.h"
+#include <korvo_base/numbers.h>
+#include "bus/pci_space.h"
+
+#include <korvo_wire/dsp_space.h>
+
+#include <array>
+#include <span>
+#include <sstream>
+#include <vector>
+
+namespace korvo::emulator {
+namespace {
+
+using Arguments = std::span<const std::string>;
+
+struct ControlCommand {
+    std::string_view name;
+    std::string_view usage;  // the arguments, for messages
+    size_t leastArguments;
+    size_t mostArguments;
+    std::string (*run)(Machine &, Arguments);
+};
+
+uint64_t NumberArgument(const std::string &text, uint64_t maximum, std::string_view what) {
+    std::optional<uint64_t> value = base::ParseNumber(text, 0, maximum);
+    if (!value)
+        throw ControlError("bad " + std::string(what) + " '" + text + "' (0 to " + std::to_string(maximum) + ")");
+    return *value;
+}
+
+Board &BoardArgument(Machine &machine, const std::string &text) {
+    if (machine.BoardCount() == 0) throw ControlError("no boards");
+    return machine.BoardAt(NumberArgument(text, machine.BoardCount() - 1, "board number"));
+}
+
+std::string Boards(Machine &machine, Arguments) {
+    std::string lines;
+    for (size_t number = 0; number < machine.BoardCount(); ++number) {
+        const BoardSpec &spec = machine.BoardAt(number).Spec();
+        lines += std::to_string(number) + " " + std::string(spec.kind.name) + " " + std::to_string(spec.variant) + "\n";
+    }
+    return lines;
+}
+
+std::string Pci(Machine &machine, Arguments arguments) {
+    Board &board = BoardArgument(machine, arguments[0]);
+    std::optional<uint32_t> value =
+        machine.Pci().Peek(PciSpace::BridgeOf(board.Number()), wire::kBridgeDeviceControlRegister);
+    return Hex(value.value_or(0xFFFFFFFF), 8) + "\n";
+}
+
+std::string PciRequests(Machine &machine, Arguments) {
+    return std::to_string(machine.Pci().HostAccesses()) + "\n";
+}
+
+std::string EepromWord(Machine &machine, Arguments arguments) {
+    Board &board = BoardArgument(machine, arguments[0]);
+    auto word = static_cast<uint32_t>(NumberArgument(arguments[1], wire::eeprom::kWordCount - 1, "EEPROM word"));
+    return Hex(board.EepromWord(word), 4) + "\n";
+}
+
+std::string Interrupt(Machine &machine, Arguments arguments) {
+    Board &board = BoardArgument(machine, arguments[0]);
+    return std::to_string(board.Events().SignalAll()) + "\n";
+}
+
+std::string Stats(Machine &machine, Arguments arguments) {
+    DspStats stats = BoardArgument(machine, arguments[0]).Processor().Stats();
+    std::ostringstream lines;
+    lines << "program_loads=" << stats.programLoads << "\n"
+          << "starts=" << stats.starts << "\n"
+          << "running=" << (stats.running ? 1 : 0) << "\n"
+          << "commands=" << stats.commands << "\n"
+          << "events=" << stats.events << "\n"
+          << "fpga_programs=" << stats.fpgaPrograms << "\n"
+          << "set_time=" << stats.timeSettings << "\n"
+          << "input_selections=" << stats.inputSelections << "\n"
+          << "input_code=" << stats.lastInputCode << "\n"
+          << "frames=" << stats.frames << "\n"
+          << "drops=" << stats.drops << "\n";
+    return lines.str();
+}
+
+std::string Fault(Machine &machine, Arguments arguments) {
+    Dsp &dsp = BoardArgument(machine, arguments[0]).Processor();
+    const std::string &name = arguments[1];
+    if (name == "dsp-dead") dsp.SetFault(DspFault::kDead);
+    else if (name == "command-hang") dsp.SetFault(DspFault::kCommandHang);
+    else if (name == "clear") dsp.ClearFaults();
+    else throw ControlError("unknown fault '" + name + "' (faults: dsp-dead, command-hang, clear)");
+    return {};
+}
+
+std::string Event(Machine &machine, Arguments arguments) {
+    Board &board = BoardArgument(machine, arguments[0]);
+    auto code = static_cast<uint32_t>(NumberArgument(arguments[1], UINT32_MAX, "event code"));
+    std::vector<uint32_t> words;
+    for (const std::string &word : arguments.subspan(2))
+        words.push_back(static_cast<uint32_t>(NumberArgument(word, UINT32_MAX, "payload word")));
+    PostResult result = board.Processor().PostEvent(code, words);
+    if (result == PostResult::kNotRunning) throw ControlError("board " + arguments[0] + ": no DSP program is running");
+    if (result == PostResult::kQueueFull) throw ControlError("board " + arguments[0] + ": the event queue is full");
+    return {};
+}
+
+std::string Signal(Machine &machine, Arguments arguments) {
+    Board &board = BoardArgument(machine, arguments[0]);
+    auto input = static_cast<uint32_t>(NumberArgument(arguments[1], Video::kMaxInputs - 1, "input"));
+    const std::string &state = arguments[2];
+    if (state != "on" && state != "off") throw ControlError("signal is on or off, not '" + state + "'");
+    board.Processor().SetSignal(input, state == "on");
+    return {};
+}
+
+constexpr std::array kCommands{
+    ControlCommand{"boards", "", 0, 0, Boards},
+    ControlCommand{"pci", "BOARD", 1, 1, Pci},
+    ControlCommand{"pci-requests", "", 0, 0, PciRequests},
+    ControlCommand{"eeprom", "BOARD WORD", 2, 2, EepromWord},
+    ControlCommand{"interrupt", "BOARD", 1, 1, Interrupt},
+    ControlCommand{"stats", "BOARD", 1, 1, Stats},
+    ControlCommand{"fault", "BOARD dsp-dead|command-hang|clear", 2, 2, Fault},
+    ControlCommand{"signal", "BOARD INPUT off|on", 3, 3, Signal},
+    ControlCommand{"event", "BOARD CODE [WORDS...]", 2, 2 + EventMailbox::kPayloadWords, Event},
+};
+
+std::string CommandNames() {
+    std::string names;
+    for (const ControlCommand &command : kCommands) names += (names.empty() ? "" : ", ") + std::string(command.name);
+    return names;
+}
+
+}  // namespace
+
+std::string RunControlCommand(Machine &machine, std::string_view line) {
+    std::istringstream stream{std::string(line)};
+    std::string name;
+    stream >> name;
+    std::vector<std::string> arguments;
+    for (std::string word; stream >> word;) arguments.push_back(word);
+
+    for (const ControlCommand &command : kCommands) {
+        if (command.name != name) continue;
+        if (arguments.size() < command.leastArguments || arguments.size() > command.mostArguments)
+            throw ControlError("usage: " + std::string(command.name) +
+                               (command.usage.empty() ? "" : " " + std::string(command.usage)));
+        return command.run(machine, arguments);
+    }
+    throw ControlError("unknown command '" + name + "' (commands: " + CommandNames() + ")");
+}
+
+}  // namespace korvo::emulator

@@ -1,0 +1,310 @@
+#include "driver/board_endpoint.h"
+
+#include "base/hex.h"
+
+#include <korvo_wire/dsp_space.h>
+#include <korvo_wire/requests.h>
+
+#include <array>
+#include <atomic>
+#include <optional>
+#include <string>
+
+namespace korvo::emulator {
+
+using namespace wire;
+
+// One host connection: what it registered goes when it goes, as a driver cleans
+// up when its device handle is closed.
+struct BoardEndpoint::Session {
+    Session(Board &board, PageLocks &locks, const Peer &peer) : board(board), locks(locks), peer(peer) {}
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    ~Session() {
+        board.Events().UnregisterAll(id);
+        locks.UnlockAll(id);
+    }
+
+    Board &board;
+    PageLocks &locks;
+    Peer peer;
+    uint64_t id = NextId();
+
+private:
+    static uint64_t NextId() {
+        static std::atomic<uint64_t> next{1};
+        return next++;
+    }
+};
+
+namespace {
+
+constexpr uint32_t kDriverVersion = 2;
+
+Reply Success() { return {}; }
+
+// The value name: UTF-16, terminated inside its field.
+std::optional<std::u16string> ValueName(const Request &request) {
+    std::u16string name(kValueNameCharacters, u'\0');
+    std::memcpy(name.data(), request.input.data(), kValueNameCharacters * sizeof(char16_t));
+    size_t end = name.find(u'\0');
+    if (end == std::u16string::npos) return std::nullopt;
+    name.resize(end);
+    return name;
+}
+
+uint32_t ValueType(const Request &request) {
+    uint32_t type;
+    std::memcpy(&type, request.input.data() + kValueNameCharacters * sizeof(char16_t), sizeof type);
+    return type;
+}
+
+PciAddress AddressOf(const PciConfigRecord &record) { return {record.bus, record.device, record.function}; }
+
+// What is wrong with the {address, length} of a memory request, checked against the
+// request's own size and DSP memory; empty when nothing is.
+std::string_view MemoryRequestFault(const Request &request, uint32_t overhead) {
+    if (request.input.size() < sizeof(MemoryRequestHeader)) return "memory request shorter than its header";
+    auto header = InputRecord<MemoryRequestHeader>(request);
+    if (uint64_t{header.length} + overhead != request.input.size()) return "memory length does not fit the request";
+    if (header.address % 4 != 0) return "DSP address not word-aligned";
+    if (uint64_t{header.address} + header.length > kDspMemoryObjectSize) return "range past the end of DSP memory";
+    return {};
+}
+
+constexpr const char *kShortValueRecord = "value record shorter than its header";
+constexpr const char *kUnterminatedValueName = "value name not terminated inside its field";
+
+std::string NoRegister(uint32_t address) { return "address " + Hex(address, 8) + " is no register of the window"; }
+
+}  // namespace
+
+std::string BoardEndpointName(unsigned number) { return kBoardEndpointPrefix + std::to_string(number); }
+
+BoardEndpoint::BoardEndpoint(Machine &machine, Board &board)
+    : machine_(machine),
+      board_(board),
+      routes_(RoutesFor(machine.Settings())),
+      log_(machine.Settings().logGuestErrors, BoardEndpointName(board.Number())) {}
+
+std::vector<Route<BoardEndpoint::Handler>> BoardEndpoint::RoutesFor(const Options &options) {
+    using B = BoardEndpoint;
+    if (options.driver == DriverGeneration::k64)
+        return {
+            {IOCTL_DM642_QUERY_VERSION, "QUERY_VERSION", sizeof(QueryVersionRecord), sizeof(QueryVersionRecord),
+             &B::QueryVersion},
+            {IOCTL_DM642_SET_EVENT64, "SET_EVENT64", sizeof(EventRecord64), 0, &B::SetEvent64},
+            {IOCTL_DM642_MAP_WINDOWS64, "MAP_WINDOWS64", 0, sizeof(WindowMapping64), &B::MapWindows64},
+            {IOCTL_DM642_UNMAP_WINDOWS, "UNMAP_WINDOWS", sizeof(WindowMapping64), 0, &B::UnmapWindows},
+            {IOCTL_DM642_READ_PCI_CONFIG, "READ_PCI_CONFIG", sizeof(PciConfigRecord), sizeof(PciConfigRecord),
+             &B::ReadPciConfig},
+            {IOCTL_DM642_WRITE_PCI_CONFIG, "WRITE_PCI_CONFIG", sizeof(PciConfigRecord), sizeof(PciConfigRecord),
+             &B::WritePciConfig},
+            {IOCTL_DM642_GET_VALUE, "GET_VALUE", kVariableLength, kVariableLength, &B::GetValue},
+            {IOCTL_DM642_SET_VALUE, "SET_VALUE", kVariableLength, 0, &B::SetValue},
+            {IOCTL_DM642_LOCK_PAGES, "LOCK_PAGES", sizeof(PageLockRecord), sizeof(PageLockRecord), &B::LockPages},
+            {IOCTL_DM642_UNLOCK_PAGES, "UNLOCK_PAGES", sizeof(PageLockRecord), sizeof(PageLockRecord),
+             &B::UnlockPages},
+        };
+
+    std::vector<Route<Handler>> routes{
+        {IOCTL_DM642_READ_REGISTER, "READ_REGISTER", sizeof(RegisterRequest), sizeof(RegisterRequest),
+         &B::ReadRegister},
+        {IOCTL_DM642_WRITE_REGISTER, "WRITE_REGISTER", sizeof(RegisterRequest), sizeof(RegisterRequest),
+         &B::WriteRegister},
+        {IOCTL_DM642_READ_MEMORY, "READ_MEMORY", kVariableLength, kVariableLength, &B::ReadMemory},
+        {IOCTL_DM642_WRITE_MEMORY, "WRITE_MEMORY", kVariableLength, kVariableLength, &B::WriteMemory},
+        {IOCTL_DM642_SET_EVENT, "SET_EVENT", sizeof(EventRecord32), sizeof(EventRecord32), &B::SetEvent},
+        {IOCTL_DM642_GET_BUFFER, "GET_BUFFER", kShortCommonBufferRecordSize, kShortCommonBufferRecordSize,
+         &B::GetBuffer},
+        {IOCTL_DM642_GET_BUFFER_ENTRY, "GET_BUFFER_ENTRY", sizeof(CommonBufferRecord), sizeof(CommonBufferRecord),
+         &B::GetBufferEntry},
+        {IOCTL_DM642_UNMAP_WINDOWS, "UNMAP_WINDOWS", sizeof(WindowMapping32), 0, &B::UnmapWindows},
+    };
+    // Older driver builds lack these requests; without a route they answer
+    // ERROR_INVALID_FUNCTION as such a driver does.
+    if (!options.noBufferCount)
+        routes.push_back({IOCTL_DM642_GET_BUFFER_COUNT, "GET_BUFFER_COUNT", 0, 32, &B::GetBufferCount});
+    if (!options.noMap)
+        routes.push_back({IOCTL_DM642_MAP_WINDOWS, "MAP_WINDOWS", 0, sizeof(WindowMapping32), &B::MapWindows});
+    return routes;
+}
+
+void BoardEndpoint::Serve(int socket, const Peer &peer) {
+    Session session(board_, machine_.Locks(), peer);
+    ServeRequests(socket, [&](Request &request) {
+        return Dispatch(std::span<const Route<Handler>>(routes_), log_, request, this, session);
+    });
+}
+
+Reply BoardEndpoint::UnmapWindows(Session &, Request &) {
+    // The host unmaps its own views; nothing is held here for them.
+    return Success();
+}
+
+Reply BoardEndpoint::QueryVersion(Session &, Request &request) {
+    auto record = InputRecord<QueryVersionRecord>(request);
+    if (record.version != kDriverVersion)
+        return Failure(kErrorInvalidParameter, "driver version " + std::to_string(record.version) +
+                                                   " asked for, this is " + std::to_string(kDriverVersion));
+    return RecordReply(record);
+}
+
+Reply BoardEndpoint::Event(Session &session, Request &request, int64_t handle, int64_t enable) {
+    if (enable == 0) {
+        board_.Events().Unregister(session.id, handle);
+        return Success();
+    }
+    if (enable != 1)
+        return Failure(kErrorInvalidParameter, "event enable " + std::to_string(enable) + " is neither 0 nor 1");
+    if (request.fds.size() != 1)
+        return Failure(kErrorInvalidParameter, "an event to enable comes with one descriptor, not " +
+                                                   std::to_string(request.fds.size()));
+    if (!board_.Events().Register(session.id, handle, std::move(request.fds.front())))
+        return Failure(kErrorInvalidHandle, "the event descriptor is no eventfd");
+    return Success();
+}
+
+Reply BoardEndpoint::SetEvent64(Session &session, Request &request) {
+    auto record = InputRecord<EventRecord64>(request);
+    return Event(session, request, record.eventHandle, record.enable);
+}
+
+Reply BoardEndpoint::SetEvent(Session &session, Request &request) {
+    auto record = InputRecord<EventRecord32>(request);
+    Reply reply = Event(session, request, record.eventHandle, record.enable);
+    if (reply.error == kErrorSuccess) reply = RecordReply(record);
+    return reply;
+}
+
+Reply BoardEndpoint::MapWindows64(Session &, Request &) {
+    const BusBuffer &common = board_.CommonBuffers().front();
+    WindowMapping64 record{};
+    record.commonBufferPhysical = common.physical;
+    record.commonBufferLength = common.Length();
+    Reply reply = RecordReply(record);
+    AddMapping(reply, board_.RegisterMemory().Fd(), offsetof(WindowMapping64, registerWindow), 8, 0,
+               kRegisterWindowSize);
+    AddMapping(reply, board_.DspMemory().Fd(), offsetof(WindowMapping64, memoryWindow), 8, 0, kMemoryWindowSize);
+    AddMapping(reply, common.memory.Fd(), offsetof(WindowMapping64, commonBufferUser), 8, 0, common.Length());
+    return reply;
+}
+
+Reply BoardEndpoint::MapWindows(Session &, Request &) {
+    Reply reply = RecordReply(WindowMapping32{});
+    AddMapping(reply, board_.RegisterMemory().Fd(), offsetof(WindowMapping32, registerWindow), 4, 0,
+               kRegisterWindowSize);
+    AddMapping(reply, board_.DspMemory().Fd(), offsetof(WindowMapping32, memoryWindow), 4, 0, kMemoryWindowSize);
+    return reply;
+}
+
+Reply BoardEndpoint::ReadPciConfig(Session &, Request &request) {
+    auto record = InputRecord<PciConfigRecord>(request);
+    std::optional<uint32_t> value = machine_.Pci().Read(AddressOf(record), record.reg);
+    if (!value) return Failure(kErrorInvalidParameter, std::string(PciSpace::kRefusal));
+    record.value = *value;
+    return RecordReply(record);
+}
+
+Reply BoardEndpoint::WritePciConfig(Session &, Request &request) {
+    auto record = InputRecord<PciConfigRecord>(request);
+    if (!machine_.Pci().Write(AddressOf(record), record.reg, record.value))
+        return Failure(kErrorInvalidParameter, std::string(PciSpace::kRefusal));
+    return RecordReply(record);
+}
+
+Reply BoardEndpoint::GetValue(Session &, Request &request) {
+    if (request.input.size() < kValueRecordHeader) return Failure(kErrorInvalidParameter, kShortValueRecord);
+    std::optional<std::u16string> name = ValueName(request);
+    if (!name) return Failure(kErrorInvalidParameter, kUnterminatedValueName);
+    std::optional<NamedValue> value = board_.Values().Get(*name);
+    if (!value) return Failure(kErrorFileNotFound, "no value of that name on this board");
+
+    std::vector<uint8_t> output(kValueRecordHeader + value->data.size());
+    std::memcpy(output.data(), request.input.data(), kValueNameCharacters * sizeof(char16_t));
+    std::memcpy(output.data() + kValueNameCharacters * sizeof(char16_t), &value->type, sizeof value->type);
+    std::ranges::copy(value->data, output.begin() + kValueRecordHeader);
+    return OutputReply(std::move(output));
+}
+
+Reply BoardEndpoint::SetValue(Session &, Request &request) {
+    if (request.input.size() < kValueRecordHeader) return Failure(kErrorInvalidParameter, kShortValueRecord);
+    std::optional<std::u16string> name = ValueName(request);
+    if (!name) return Failure(kErrorInvalidParameter, kUnterminatedValueName);
+    board_.Values().Set(*name, {ValueType(request), {request.input.begin() + kValueRecordHeader, request.input.end()}});
+    return Success();
+}
+
+Reply BoardEndpoint::LockPages(Session &session, Request &request) {
+    auto record = InputRecord<PageLockRecord>(request);
+    if (record.length == 0) return Failure(kErrorInvalidParameter, "page-lock length is zero");
+    machine_.Locks().Lock(session.id, session.peer.pid, record);
+    return RecordReply(record);
+}
+
+Reply BoardEndpoint::UnlockPages(Session &session, Request &request) {
+    auto record = InputRecord<PageLockRecord>(request);
+    if (!machine_.Locks().Unlock(session.id, record.handle))
+        return Failure(kErrorInvalidParameter, "no page lock " + std::to_string(record.handle) + " on this connection");
+    return RecordReply(record);
+}
+
+Reply BoardEndpoint::ReadRegister(Session &, Request &request) {
+    auto record = InputRecord<RegisterRequest>(request);
+    if (!RegisterFile::Holds(record.address)) return Failure(kErrorInvalidParameter, NoRegister(record.address));
+    record.value = board_.ReadRegister(record.address);
+    return RecordReply(record);
+}
+
+Reply BoardEndpoint::WriteRegister(Session &, Request &request) {
+    auto record = InputRecord<RegisterRequest>(request);
+    if (!RegisterFile::Holds(record.address)) return Failure(kErrorInvalidParameter, NoRegister(record.address));
+    board_.WriteRegister(record.address, record.value);
+    return RecordReply(record);
+}
+
+Reply BoardEndpoint::ReadMemory(Session &, Request &request) {
+    if (std::string_view fault = MemoryRequestFault(request, kReadMemoryOverhead); !fault.empty())
+        return Failure(kErrorInvalidParameter, std::string(fault));
+    auto header = InputRecord<MemoryRequestHeader>(request);
+    if (header.length % 4 != 0) return Failure(kErrorInvalidParameter, "a read is whole words");
+    Reply reply = OutputReply(std::vector<uint8_t>(request.input.size()));
+    std::memcpy(reply.output.data(), &header, sizeof header);
+    if (!board_.DspMemory().ReadAt(header.address, reply.output.data() + sizeof header, header.length))
+        return Failure(kErrorGenFailure, "DSP memory could not be read");
+    return reply;
+}
+
+Reply BoardEndpoint::WriteMemory(Session &, Request &request) {
+    if (std::string_view fault = MemoryRequestFault(request, kWriteMemoryOverhead); !fault.empty())
+        return Failure(kErrorInvalidParameter, std::string(fault));
+    auto header = InputRecord<MemoryRequestHeader>(request);
+    if (!board_.DspMemory().WriteAt(header.address, request.input.data() + sizeof header, header.length))
+        return Failure(kErrorGenFailure, "DSP memory could not be written");
+    return Success();
+}
+
+Reply BoardEndpoint::BufferRecord(uint32_t index, size_t recordSize) {
+    const BusBuffer &buffer = board_.CommonBuffers()[index];
+    CommonBufferRecord record{0, buffer.Length(), buffer.physical, index};
+    Reply reply = RecordReply(record);
+    reply.output.resize(recordSize);
+    AddMapping(reply, buffer.memory.Fd(), offsetof(CommonBufferRecord, userAddress), 4, 0, buffer.Length());
+    return reply;
+}
+
+Reply BoardEndpoint::GetBuffer(Session &, Request &) { return BufferRecord(0, kShortCommonBufferRecordSize); }
+
+Reply BoardEndpoint::GetBufferEntry(Session &, Request &request) {
+    auto record = InputRecord<CommonBufferRecord>(request);
+    if (record.index >= board_.CommonBuffers().size())
+        return Failure(kErrorInvalidParameter, "no common buffer " + std::to_string(record.index));
+    return BufferRecord(record.index, sizeof(CommonBufferRecord));
+}
+
+Reply BoardEndpoint::GetBufferCount(Session &, Request &) {
+    std::array<uint32_t, 8> words{static_cast<uint32_t>(board_.CommonBuffers().size())};
+    return RecordReply(words);
+}
+
+}  // namespace korvo::emulator

@@ -1,0 +1,125 @@
+#include "dsp/dsp.h"
+
+#include "dsp/program_check.h"
+
+#include <korvo_wire/dsp_space.h>
+#include <korvo_wire/mailbox.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace korvo::emulator {
+
+using namespace wire;
+
+namespace {
+
+constexpr uint32_t kStatusRunning = 1;
+// Mapped for speed: the internal memory with the mailboxes, and the trace.
+constexpr uint32_t kInternalMemoryBytes = 0x10000;
+constexpr uint32_t kTraceBytes = 0x4000;
+static_assert(DspTrace::kRingAddress + DspTrace::kEntryCount * sizeof(wire::TraceEntry) <=
+              DspTrace::kControlAddress + kTraceBytes);
+
+bool InReset(const RegisterFile &registers) { return (registers.Read(reg::kDspReset) & kDspResetRelease) == 0; }
+
+}  // namespace
+
+Dsp::Dsp(RegisterFile &registers, const SharedMemory &memory, EventRegistry &interrupt, TimerTicker &ticker,
+         const HostMemory &host, BoardIdentity board, unsigned number, double fps)
+    : registers_(registers),
+      memory_(memory, {{0, kInternalMemoryBytes}, {DspTrace::kControlAddress, kTraceBytes}}),
+      board_(board),
+      program_(memory_, registers, ticker, interrupt, host, {number, board.modelCode, board.variant, fps},
+               [this](uint32_t code, std::span<const uint32_t> words) {
+                   return PostEvent(code, words) == PostResult::kPosted;
+               }) {}
+
+void Dsp::Service() {
+    std::lock_guard lock(mutex_);
+    if (outOfReset_ && InReset(registers_)) {  // the host holds the DSP again
+        outOfReset_ = false;
+        running_ = false;
+        program_.Stop();
+    }
+    if ((registers_.Read(reg::kHostDspControl) & kHostDspInterrupt) == 0) return;
+    // The interrupt is latched until the DSP takes it, whether or not a program handles it.
+    registers_.ClearBits(reg::kHostDspControl, kHostDspInterrupt);
+    if (!outOfReset_) {
+        Start();
+        return;
+    }
+    if (!running_) return;
+    program_.UpdateTimer();
+    program_.ServiceEvents();
+    TakeCommand();
+}
+
+void Dsp::Start() {
+    ++starts_;
+    std::optional<FirmwareIdentity> identity;
+    if (!dead_) identity = CheckLoadedProgram(memory_);
+    if (identity && SharedValuesMatch()) {
+        memory_.SetWord(kCommandWord, 0);
+        hungCommand_ = 0;
+        program_.Start(*identity);
+        running_ = true;
+        ++programLoads_;
+        memory_.SetWord(kDspStatusWord, kStatusRunning);
+    }
+    // Last: a host that sees the DSP out of reset sees the whole start.
+    outOfReset_ = true;
+    registers_.SetBits(reg::kDspReset, kDspResetRelease);
+}
+
+bool Dsp::SharedValuesMatch() const {
+    uint32_t modelCode = memory_.Word(kSharedModelCode);
+    return (board_.modelCode == 0 || modelCode == board_.modelCode) &&
+           memory_.Word(kSharedBoardVariant) == board_.variant;
+}
+
+void Dsp::TakeCommand() {
+    uint32_t word = memory_.Word(kCommandWord);
+    if (word == 0 || word == hungCommand_) return;
+    ++commands_;
+    if (commandHang_) {
+        hungCommand_ = word;
+        return;
+    }
+    hungCommand_ = 0;
+    std::vector<uint8_t> parameters(std::min(memory_.Word(kCommandLength), kMaxCommandParameters));
+    memory_.Read(kCommandParameters, parameters);
+    CommandOutcome outcome = program_.Run(word & kCommandNumberMask, parameters);
+    memory_.Write(kCommandParameters,
+                  {reinterpret_cast<const uint8_t *>(outcome.reply.data()), outcome.reply.size() * sizeof(uint32_t)});
+    // Last: the host reads the reply as soon as it sees the word clear.
+    memory_.SetWord(kCommandWord, 0);
+    if (outcome.shutDown) running_ = false;
+}
+
+PostResult Dsp::PostEvent(uint32_t code, std::span<const uint32_t> words) {
+    std::lock_guard lock(mutex_);
+    if (!running_) return PostResult::kNotRunning;
+    return program_.PostEvent(code, words) ? PostResult::kPosted : PostResult::kQueueFull;
+}
+
+void Dsp::SetFault(DspFault fault) {
+    std::lock_guard lock(mutex_);
+    (fault == DspFault::kDead ? dead_ : commandHang_) = true;
+}
+
+void Dsp::ClearFaults() {
+    std::lock_guard lock(mutex_);
+    dead_ = false;
+    commandHang_ = false;
+}
+
+DspStats Dsp::Stats() {
+    std::lock_guard lock(mutex_);
+    return {starts_,   programLoads_,          running_,
+            commands_, program_.EventsPosted(), program_.FpgaPrograms(), program_.TimeSettings(),
+            program_.InputSelections(), program_.LastInputCode(), program_.FrameStats().frames,
+            program_.FrameStats().drops};
+}
+
+}  // namespace korvo::emulator

@@ -1,0 +1,343 @@
+#include "dsp/firmware_model.h"
+
+#include "dsp/fpga_image_check.h"
+
+#include <korvo_wire/mailbox.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvo::emulator {
+
+using namespace wire;
+
+namespace {
+
+constexpr uint32_t kTicksPerMillisecond = 1;
+constexpr uint32_t kTriggerInputs = 4;
+constexpr uint32_t kDefaultAdjustment = 128;
+constexpr uint32_t kInputs = 16;
+constexpr uint32_t kAdjustmentCodes = 256;
+constexpr uint32_t kPeripheralBuses = 16;
+constexpr uint32_t kPeripheralRegisters = 8192;  // a bulk load fills 4096
+constexpr uint32_t kBulkLoadEndBus = 6;
+constexpr uint32_t kFpgaDoneStatus = 1;
+constexpr uint32_t kMostFpgaBytes = 16u << 20;
+constexpr uint32_t kVidstatWords = 16;
+
+constexpr int32_t kRefused = -1;
+constexpr int32_t kBadImage = -2;
+
+CommandOutcome Result(int32_t result) { return {{static_cast<uint32_t>(result)}}; }
+CommandOutcome Result(uint32_t result) { return {{result}}; }
+
+}  // namespace
+
+// The parameter block as the host wrote it; words past its length read as 0.
+class FirmwareModel::Parameters {
+public:
+    explicit Parameters(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    uint32_t Word(size_t index) const {
+        uint32_t value = 0;
+        if ((index + 1) * 4 <= bytes_.size()) std::memcpy(&value, bytes_.data() + index * 4, sizeof value);
+        return value;
+    }
+    template <class Record>
+    Record As() const {
+        Record record{};
+        std::memcpy(&record, bytes_.data(), std::min(sizeof record, bytes_.size()));
+        return record;
+    }
+
+private:
+    std::span<const uint8_t> bytes_;
+};
+
+FirmwareModel::FirmwareModel(const DspMemory &memory, RegisterFile &registers, TimerTicker &ticker,
+                             EventRegistry &interrupt, const HostMemory &host, const VideoBoard &board,
+                             Video::Poster post)
+    : host_(host),
+      timer_(registers, ticker),
+      trace_(memory),
+      events_(memory, interrupt, trace_),
+      objects_(host),
+      video_(board, std::move(post), [this] { return timer_.Milliseconds(); }) {}
+
+void FirmwareModel::Start(const FirmwareIdentity &identity) {
+    state_ = {};
+    objects_.Reset();
+    timer_.Start();
+    trace_.Start(identity);
+    events_.Reset();
+    trace_.Add(kTraceStarted, {1000 * kTicksPerMillisecond, 0, 0, 0}, timer_.Milliseconds());
+    video_.Start();
+}
+
+FirmwareModel::Handler FirmwareModel::Find(uint32_t command) {
+    struct Entry {
+        uint32_t command;
+        Handler run;
+    };
+    using M = FirmwareModel;
+    static constexpr Entry kCommands[] = {
+        {CMD_PING, &M::Ping},
+        {CMD_GET_TICK_RATE, &M::GetTickRate},
+        {CMD_SET_TIME, &M::SetTime},
+        {CMD_CAPTURE, &M::Capture},
+        {CMD_GET_CAPTURE_STATE, &M::GetCaptureState},
+        {CMD_GET_VIDEO_STATUS, &M::GetVideoStatus},
+        {CMD_GET_VIDSTAT, &M::GetVidstat},
+        {CMD_SET_ADJUSTMENT, &M::SetAdjustment},
+        {CMD_GET_ADJUSTMENT, &M::GetAdjustment},
+        {CMD_SHUTDOWN, &M::Shutdown},
+        {CMD_PROGRAM_FPGA, &M::ProgramFpga},
+        {CMD_ALLOC_AUX_BUFFER, &M::AllocAuxBuffer},
+        {CMD_ALLOC_AUX_BUFFER_HD, &M::AllocAuxBuffer},
+        {CMD_PERIPHERAL, &M::Peripheral},
+        {CMD_GET_TRIGGER_COUNT, &M::GetTriggerCount},
+        {CMD_GET_TRACE_CONTROL, &M::GetTraceControl},
+        {CMD_BOARD_REGISTER, &M::BoardRegister},
+        {CMD_SET_INPUT, &M::SetInput},
+        {CMD_ALLOC_PAGED_BUFFER, &M::AllocPagedBuffer},
+        {CMD_SETUP_PAGES, &M::SetupPages},
+        {CMD_ALLOC_FLAT_BUFFER, &M::AllocFlatBuffer},
+        {CMD_ALLOC_PAGE_TABLE, &M::AllocPageTable},
+        {CMD_FREE_PAGE_TABLE, &M::FreePageTable},
+        {CMD_SET_PAGE_TABLE, &M::SetPageTable},
+        {CMD_SET_SURFACE, &M::SetSurface},
+        {CMD_SET_DEST_CONTAINER, &M::SetDestContainer},
+        {CMD_SET_DEST_ENTRY, &M::SetDestEntry},
+        {CMD_SET_SOURCE_DEST, &M::SetSourceDest},
+        {CMD_RELEASE_SURFACE, &M::ReleaseSurface},
+        {CMD_UNLOCK_DEST, &M::UnlockDest},
+    };
+    const Entry *found = std::ranges::find(kCommands, command, &Entry::command);
+    return found == std::end(kCommands) ? nullptr : found->run;
+}
+
+CommandOutcome FirmwareModel::Run(uint32_t command, std::span<const uint8_t> parameters) {
+    uint32_t started = timer_.Milliseconds();
+    Handler handler = Find(command);
+    CommandOutcome outcome = handler ? (this->*handler)(Parameters(parameters)) : Result(kRefused);
+    uint32_t now = timer_.Milliseconds();
+    trace_.Add(kTraceCommandTime, {command, now - started, 0, 0}, now);
+    return outcome;
+}
+
+bool FirmwareModel::PostEvent(uint32_t code, std::span<const uint32_t> words) {
+    return events_.Post(code, words, timer_.Milliseconds());
+}
+
+CommandOutcome FirmwareModel::Ping(const Parameters &) { return Result(1); }
+
+CommandOutcome FirmwareModel::GetTickRate(const Parameters &) { return Result(kTicksPerMillisecond); }
+
+// {today, tomorrow, milliseconds since midnight}: the host pairs its clock with our tick.
+CommandOutcome FirmwareModel::SetTime(const Parameters &) {
+    ++timeSettings_;
+    return Result(timer_.Milliseconds());
+}
+
+// {0, 0 or 0xFFFFFFFF}
+CommandOutcome FirmwareModel::Capture(const Parameters &parameters) {
+    video_.SetCapture(parameters.Word(1) != 0);
+    return Result(0);
+}
+
+CommandOutcome FirmwareModel::GetCaptureState(const Parameters &) { return Result(video_.Capturing() ? 1 : 0); }
+
+CommandOutcome FirmwareModel::GetVideoStatus(const Parameters &) { return Result(video_.Status()); }
+
+// {0, channel, decoder input code, the 132-byte video configuration}
+CommandOutcome FirmwareModel::SetInput(const Parameters &parameters) {
+    auto block = parameters.As<SetInputBlock>();
+    ++inputSelections_;
+    lastInputCode_ = block.inputCode;
+    return Result(video_.SetInput(block.channel, block.inputCode, block.config));
+}
+
+// {value, 0...} answered by 16 words: result, the value asked about, then the program's
+// statistics: milliseconds running, events posted, FPGA programs, capturing.
+CommandOutcome FirmwareModel::GetVidstat(const Parameters &parameters) {
+    CommandOutcome outcome{std::vector<uint32_t>(kVidstatWords)};
+    outcome.reply[1] = parameters.Word(0);
+    outcome.reply[2] = timer_.Milliseconds();
+    outcome.reply[3] = static_cast<uint32_t>(events_.PostedCount());
+    outcome.reply[4] = static_cast<uint32_t>(fpgaPrograms_);
+    outcome.reply[5] = video_.Capturing() ? 1 : 0;
+    return outcome;
+}
+
+// {input, code, value}; code 0 names no adjustment.
+CommandOutcome FirmwareModel::SetAdjustment(const Parameters &parameters) {
+    uint32_t input = parameters.Word(0), code = parameters.Word(1);
+    if (code == 0 || code >= kAdjustmentCodes || input >= kInputs) return Result(kRefused);
+    state_.adjustments[{input, code}] = parameters.Word(2);
+    video_.SetAdjustment(input, code, parameters.Word(2));
+    return Result(0);
+}
+
+// {input, code, 0} answered by {result, code, value}.
+CommandOutcome FirmwareModel::GetAdjustment(const Parameters &parameters) {
+    uint32_t input = parameters.Word(0), code = parameters.Word(1);
+    if (code == 0 || code >= kAdjustmentCodes || input >= kInputs)
+        return {{static_cast<uint32_t>(kRefused), code, 0}};
+    auto found = state_.adjustments.find({input, code});
+    return {{0, code, found == state_.adjustments.end() ? kDefaultAdjustment : found->second}};
+}
+
+CommandOutcome FirmwareModel::Shutdown(const Parameters &) {
+    video_.Stop();
+    trace_.Add(kTraceText, {DspTrace::TextAddress(TraceText::kShutdown), 0, 0, 0}, timer_.Milliseconds());
+    return {{0}, true};
+}
+
+// {bus address, length}: the images lie in host memory; the FPGA takes them only whole.
+CommandOutcome FirmwareModel::ProgramFpga(const Parameters &parameters) {
+    uint32_t address = parameters.Word(0), length = parameters.Word(1);
+    std::optional<std::vector<uint8_t>> bytes;
+    if (length <= kMostFpgaBytes) bytes = host_.Read(address, length);
+    std::optional<std::vector<FpgaImage>> images;
+    if (bytes) images = ParseFpgaImages(*bytes);
+    if (!images) {
+        trace_.Add(kTraceFpgaImage, {0, length, static_cast<uint32_t>(kBadImage), 0}, timer_.Milliseconds());
+        return Result(kBadImage);
+    }
+    for (const FpgaImage &image : *images)
+        trace_.Add(kTraceFpgaImage, {image.resource, image.length, 0, 0}, timer_.Milliseconds());
+    ++fpgaPrograms_;
+    const uint32_t done[] = {kFpgaDoneStatus};
+    PostEvent(EVT_CPLD_DONE, done);
+    return Result(0);
+}
+
+// {length, flag, 0...} answered by the buffer's DSP address.
+CommandOutcome FirmwareModel::AllocAuxBuffer(const Parameters &parameters) {
+    uint64_t length = (uint64_t{parameters.Word(0)} + 3) & ~uint64_t{3};
+    if (length == 0 || length > kAuxEnd - state_.nextAux) return Result(kRefused);
+    uint32_t address = state_.nextAux;
+    state_.nextAux += static_cast<uint32_t>(length);
+    return Result(address);
+}
+
+// Writes store `count` 16-bit words from `reg` on; a read answers one word. A write of no
+// words to bus 6 ends a bulk load.
+CommandOutcome FirmwareModel::Peripheral(const Parameters &parameters) {
+    auto block = parameters.As<PeripheralBlock>();
+    constexpr uint32_t kMostWords = std::size(PeripheralBlock{}.data);
+    bool write = block.direction == 0;
+    uint32_t count = write ? block.count : 1;
+    if ((block.direction != 0 && block.direction != 1) || block.bus >= kPeripheralBuses || count > kMostWords ||
+        block.reg > kPeripheralRegisters - count)
+        return Result(kRefused);
+
+    std::vector<uint16_t> &registers = state_.peripherals[block.bus];
+    registers.resize(kPeripheralRegisters);
+    if (!write) return Result(uint32_t{registers[block.reg]});
+    std::copy_n(block.data, count, registers.begin() + block.reg);
+    if (block.bus == kBulkLoadEndBus && count == 0)
+        trace_.Add(kTraceText, {DspTrace::TextAddress(TraceText::kBulkLoadDone), 0, 0, 0}, timer_.Milliseconds());
+    return Result(0);
+}
+
+CommandOutcome FirmwareModel::GetTriggerCount(const Parameters &) { return Result(kTriggerInputs); }
+
+CommandOutcome FirmwareModel::GetTraceControl(const Parameters &) { return Result(DspTrace::kControlAddress); }
+
+// {operation: 1 read, 0 write; register; value}
+CommandOutcome FirmwareModel::BoardRegister(const Parameters &parameters) {
+    uint32_t operation = parameters.Word(0), reg = parameters.Word(1);
+    if (reg >= state_.boardRegisters.size()) return Result(kRefused);
+    if (operation == 1) return Result(state_.boardRegisters[reg]);
+    if (operation != 0) return Result(kRefused);
+    state_.boardRegisters[reg] = parameters.Word(2);
+    return Result(0);
+}
+
+// The memory-object commands answer a new id or a status; a refusal is 0xFFFFFFFF.
+CommandOutcome FirmwareModel::AllocPagedBuffer(const Parameters &) { return Result(objects_.AllocPagedBuffer()); }
+
+CommandOutcome FirmwareModel::SetupPages(const Parameters &parameters) {
+    return Result(objects_.SetupPages(parameters.As<SetupPagesBlock>()));
+}
+
+// {bus address, length}
+CommandOutcome FirmwareModel::AllocFlatBuffer(const Parameters &parameters) {
+    return Result(objects_.AllocFlatBuffer(parameters.Word(0), parameters.Word(1)));
+}
+
+// {table size in bytes}
+CommandOutcome FirmwareModel::AllocPageTable(const Parameters &parameters) {
+    return Result(objects_.AllocPageTable(parameters.Word(0)));
+}
+
+// {table id}
+CommandOutcome FirmwareModel::FreePageTable(const Parameters &parameters) {
+    return Result(objects_.FreePageTable(parameters.Word(0)));
+}
+
+// {buffer id, table id}
+CommandOutcome FirmwareModel::SetPageTable(const Parameters &parameters) {
+    return Result(objects_.SetPageTable(parameters.Word(0), parameters.Word(1)));
+}
+
+std::optional<HostTarget> FirmwareModel::TargetOf(const DestDescriptor &descriptor) const {
+    HostTarget target;
+    const BufferRecord &image = descriptor.buffers[0];
+    if (descriptor.memoryId != 0) {
+        std::optional<std::vector<HostSegment>> segments = objects_.Resolve(descriptor.memoryId, UINT32_MAX);
+        if (!segments) return std::nullopt;
+        target.segments = std::move(*segments);
+    } else {
+        // No buffer object: contiguous memory named by its bus address alone.
+        uint64_t length = uint64_t{image.pitch} * static_cast<uint32_t>(std::max(image.height, 0));
+        if (descriptor.memoryKind != kMemoryContiguous || image.physAddress == 0 || length == 0 ||
+            length > UINT32_MAX || !host_.Resolve(image.physAddress, static_cast<uint32_t>(length), target.segments))
+            return std::nullopt;
+    }
+    for (const HostSegment &segment : target.segments) target.capacity += segment.length;
+    // A page list knows whole pages only; the buffer may end inside its last one.
+    if (image.size != 0) target.capacity = std::min<size_t>(target.capacity, image.size);
+    return target;
+}
+
+// {slot, source, pipe code, 0, descriptor}; an all-zero descriptor disconnects the slot.
+CommandOutcome FirmwareModel::SetSurface(const Parameters &parameters) {
+    auto block = parameters.As<SetSurfaceBlock>();
+    if (IsEmpty(block.descriptor)) return Result(video_.Disconnect(block.slot));
+    std::optional<HostTarget> target = TargetOf(block.descriptor);
+    if (!target) return Result(kRefused);
+    return Result(video_.SetSurface(block.slot, block.source, block.descriptor, std::move(*target)));
+}
+
+// {count, slot, source, mode}
+CommandOutcome FirmwareModel::SetDestContainer(const Parameters &parameters) {
+    auto block = parameters.As<DestContainerBlock>();
+    return Result(video_.SetContainer(block.slot, block.count, block.source, block.mode));
+}
+
+// {member, slot, descriptor}
+CommandOutcome FirmwareModel::SetDestEntry(const Parameters &parameters) {
+    auto block = parameters.As<DestEntryBlock>();
+    std::optional<HostTarget> target = TargetOf(block.descriptor);
+    if (!target) return Result(kRefused);
+    return Result(video_.SetEntry(block.slot, block.member, block.descriptor, std::move(*target)));
+}
+
+// {slot, 0, descriptor}: the buffer may have moved with the new parameters.
+CommandOutcome FirmwareModel::SetSourceDest(const Parameters &parameters) {
+    auto block = parameters.As<SourceDestBlock>();
+    return Result(video_.SetSourceDest(block.slot, block.descriptor, TargetOf(block.descriptor)));
+}
+
+// {surface id}
+CommandOutcome FirmwareModel::ReleaseSurface(const Parameters &parameters) {
+    return Result(video_.Release(parameters.Word(0)));
+}
+
+// {slot}
+CommandOutcome FirmwareModel::UnlockDest(const Parameters &parameters) {
+    return Result(video_.UnlockDest(parameters.Word(0)));
+}
+
+}  // namespace korvo::emulator

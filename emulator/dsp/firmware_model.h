@@ -1,0 +1,120 @@
+// The DSP program as the board runs it once the host's load passed the checks: its command
+// set, its events, its timer and its trace.
+#pragma once
+
+#include "bus/host_memory.h"
+#include "dsp/dsp_memory.h"
+#include "dsp/dsp_timer.h"
+#include "dsp/dsp_trace.h"
+#include "dsp/event_mailbox.h"
+#include "dsp/memory_objects.h"
+#include "video/video.h"
+
+#include <korvo_wire/firmware.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace korvo::emulator {
+
+struct CommandOutcome {
+    std::vector<uint32_t> reply;  // its first word is the result word
+    bool shutDown = false;        // the program answers no more commands
+};
+
+class FirmwareModel {
+public:
+    // Where the auxiliary buffers the host asks for are handed out.
+    static constexpr uint32_t kAuxBase = 0x81000000;
+    static constexpr uint32_t kAuxEnd = 0x84000000;
+
+    // `post` sends an event from the program's own threads (the frame clock).
+    FirmwareModel(const DspMemory &memory, RegisterFile &registers, TimerTicker &ticker, EventRegistry &interrupt,
+                  const HostMemory &host, const VideoBoard &board, Video::Poster post);
+
+    // Everything the program keeps starts afresh.
+    void Start(const wire::FirmwareIdentity &identity);
+    void Stop() {
+        video_.Stop();
+        timer_.Stop();
+    }
+
+    CommandOutcome Run(uint32_t command, std::span<const uint8_t> parameters);
+    // On each host interrupt.
+    void ServiceEvents() { events_.Service(timer_.Milliseconds()); }
+    bool PostEvent(uint32_t code, std::span<const uint32_t> words);
+    void UpdateTimer() { timer_.Update(); }
+
+    uint64_t EventsPosted() const { return events_.PostedCount(); }
+    uint64_t FpgaPrograms() const { return fpgaPrograms_; }
+    uint64_t TimeSettings() const { return timeSettings_; }
+    uint64_t InputSelections() const { return inputSelections_; }
+    uint32_t LastInputCode() const { return lastInputCode_; }
+    VideoStats FrameStats() const { return video_.Stats(); }
+    void SetSignal(uint32_t input, bool present) { video_.SetSignal(input, present); }
+
+private:
+    class Parameters;
+    using Handler = CommandOutcome (FirmwareModel::*)(const Parameters &);
+    // Null for a command the program does not know.
+    static Handler Find(uint32_t command);
+
+    CommandOutcome Ping(const Parameters &);
+    CommandOutcome GetTickRate(const Parameters &);
+    CommandOutcome SetTime(const Parameters &);
+    CommandOutcome Capture(const Parameters &);
+    CommandOutcome GetCaptureState(const Parameters &);
+    CommandOutcome GetVideoStatus(const Parameters &);
+    CommandOutcome SetInput(const Parameters &);
+    CommandOutcome GetVidstat(const Parameters &);
+    CommandOutcome SetAdjustment(const Parameters &);
+    CommandOutcome GetAdjustment(const Parameters &);
+    CommandOutcome Shutdown(const Parameters &);
+    CommandOutcome ProgramFpga(const Parameters &);
+    CommandOutcome AllocAuxBuffer(const Parameters &);
+    CommandOutcome Peripheral(const Parameters &);
+    CommandOutcome GetTriggerCount(const Parameters &);
+    CommandOutcome GetTraceControl(const Parameters &);
+    CommandOutcome BoardRegister(const Parameters &);
+    CommandOutcome AllocPagedBuffer(const Parameters &);
+    CommandOutcome SetupPages(const Parameters &);
+    CommandOutcome AllocFlatBuffer(const Parameters &);
+    CommandOutcome AllocPageTable(const Parameters &);
+    CommandOutcome FreePageTable(const Parameters &);
+    CommandOutcome SetPageTable(const Parameters &);
+    CommandOutcome SetSurface(const Parameters &);
+    CommandOutcome SetDestContainer(const Parameters &);
+    CommandOutcome SetDestEntry(const Parameters &);
+    CommandOutcome SetSourceDest(const Parameters &);
+    CommandOutcome ReleaseSurface(const Parameters &);
+    CommandOutcome UnlockDest(const Parameters &);
+
+    // Where the buffer a descriptor names lies; empty when the board cannot reach it.
+    std::optional<HostTarget> TargetOf(const wire::DestDescriptor &descriptor) const;
+
+    // What the program remembers between commands.
+    struct State {
+        std::map<std::pair<uint32_t, uint32_t>, uint32_t> adjustments;  // {input, code}
+        uint32_t nextAux = kAuxBase;
+        std::map<uint32_t, std::vector<uint16_t>> peripherals;  // per bus, made on first write
+        std::array<uint32_t, 256> boardRegisters{};
+    };
+
+    const HostMemory &host_;
+    DspTimer timer_;
+    DspTrace trace_;
+    EventMailbox events_;
+    MemoryObjects objects_;
+    State state_;
+    uint64_t fpgaPrograms_ = 0;
+    uint64_t timeSettings_ = 0;
+    uint64_t inputSelections_ = 0;
+    uint32_t lastInputCode_ = 0;
+    Video video_;  // last: its clock runs on everything above
+};
+
+}  // namespace korvo::emulator

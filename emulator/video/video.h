@@ -1,0 +1,166 @@
+// The board's video as its DSP program runs it: the inputs (channels) with their
+// configurations and signals, the surfaces the host connected, and the frame clock that
+// writes a test picture into each connected surface's buffers in turn and reports it.
+//
+// - Channels: one, or four on a Cedar, all running at once. A source value names a channel
+//   in its low bits (0x80000000 + k on a Cedar); 0x80000000 is channel 0.
+// - Frame size: the configuration's width and height, or for -1 the standard's: 720 x 480
+//   (525 lines), 720 x 576 (625 lines), 640 x 480 for digital inputs. Before any selection
+//   analog boards show 525 lines and digital ones 640 x 480.
+// - The clock ticks at the current channel's rate (30000/1001, 25 or 30 per second) or at
+//   --fps, while a program runs and capture is on. Each tick every connected surface takes
+//   its next buffer; one still held by the host gets half a frame to be released, then the
+//   frame is dropped and counted.
+// - Inputs for signals and adjustments: the Cedar's channel, the Alder's connector (told
+//   from the decoder input code), else 0. Adjustments 1 hue, 2 saturation, 3 contrast,
+//   4 brightness, 0 to 255 with 128 neutral.
+#pragma once
+
+#include "bus/host_memory.h"
+
+#include <korvo_wire/surfaces.h>
+#include <korvo_wire/video_config.h>
+
+#include <pattern.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <thread>
+#include <vector>
+
+namespace korvo::emulator {
+
+// Which board the video belongs to and how fast its clock goes.
+struct VideoBoard {
+    unsigned number;
+    uint32_t modelCode;
+    uint32_t variant;
+    double fps;  // 0: each input's standard rate
+};
+
+// Where a buffer lies in host memory, resolved once when the surface is set.
+struct HostTarget {
+    std::vector<HostSegment> segments;
+    size_t capacity = 0;
+};
+
+struct VideoStats {
+    uint64_t frames;
+    uint64_t drops;
+};
+
+// An all-zero descriptor disconnects a slot.
+bool IsEmpty(const wire::DestDescriptor &descriptor);
+
+class Video {
+public:
+    static constexpr int32_t kRefused = -1;
+    static constexpr uint32_t kCurrentInput = 0x80000000;
+    static constexpr uint32_t kMaxInputs = 16;
+
+    // `post` sends one event to the host; false when it could not. `milliseconds` is the
+    // program's clock.
+    using Poster = std::function<bool(uint32_t code, std::span<const uint32_t> words)>;
+    Video(const VideoBoard &board, Poster post, std::function<uint32_t()> milliseconds);
+    Video(const Video &) = delete;
+    Video &operator=(const Video &) = delete;
+    ~Video();
+
+    // A program starts (surfaces, inputs and adjustments afresh; signals stay, they are the
+    // world's) or stops.
+    void Start();
+    void Stop();
+
+    void SetCapture(bool on);
+    bool Capturing();
+    int32_t SetInput(uint32_t channel, uint32_t inputCode, const wire::KvVideoConfig &config);
+    void SetAdjustment(uint32_t input, uint32_t code, uint32_t value);
+    uint32_t Status();
+
+    // Each answers 0 or kRefused. A target without segments takes no frames.
+    int32_t SetSurface(uint32_t slot, uint32_t source, const wire::DestDescriptor &descriptor, HostTarget target);
+    int32_t Disconnect(uint32_t slot);
+    int32_t SetContainer(uint32_t slot, uint32_t count, uint32_t source, uint32_t mode);
+    int32_t SetEntry(uint32_t slot, uint32_t member, const wire::DestDescriptor &descriptor, HostTarget target);
+    int32_t SetSourceDest(uint32_t slot, const wire::DestDescriptor &descriptor, std::optional<HostTarget> target);
+    int32_t Release(uint32_t surfaceId);
+    int32_t UnlockDest(uint32_t slot);
+
+    // The control interface: an input (the Cedar's channel, the Alder's connector, else 0)
+    // loses or regains its signal.
+    void SetSignal(uint32_t input, bool present);
+    VideoStats Stats() const { return {frames_.load(), drops_.load()}; }
+
+private:
+    struct Channel {
+        bool configured = false;
+        wire::KvVideoConfig config{};
+        uint32_t inputCode = 0;
+        uint64_t frames = 0;
+    };
+    struct Member {
+        wire::DestDescriptor descriptor;
+        HostTarget target;
+        bool held = false;
+    };
+    struct Surface {
+        uint32_t source;
+        std::vector<std::optional<Member>> members;  // one for a plain destination
+        uint32_t next = 0;
+        uint32_t drops = 0;
+    };
+    struct Size {
+        uint32_t width, height;
+        double fps;
+    };
+
+    void Run();
+    // A buffer still held when its frame is due goes into `late`, {slot, member}.
+    void Tick(uint32_t tick, std::vector<wire::FrameDoneEvent> &done, std::vector<std::pair<uint32_t, uint32_t>> &late);
+    // Late buffers released by now take their frame; the others drop it.
+    void Finish(uint32_t tick, std::vector<wire::FrameDoneEvent> &done,
+                const std::vector<std::pair<uint32_t, uint32_t>> &late);
+    void Write(uint32_t slot, uint32_t member, Surface &surface, Member &target, uint32_t channel, uint32_t tick,
+               std::vector<wire::FrameDoneEvent> &done);
+    bool Active() const { return running_ && capturing_; }
+    bool Held(const std::pair<uint32_t, uint32_t> &due) const;
+    uint32_t ChannelCount() const;
+    uint32_t ChannelOf(uint32_t source) const;
+    uint32_t InputOf(uint32_t channel) const;  // the input a channel shows now
+    Size SizeOf(uint32_t channel) const;
+    bool Signal(uint32_t channel) const { return !noSignal_.contains(InputOf(channel)); }
+    double Rate() const;
+    const pattern::Generator &GeneratorFor(const pattern::Layout &layout, const pattern::Adjustments &adjustments,
+                                           const pattern::Scene &scene);
+
+    const VideoBoard board_;
+    Poster post_;
+    std::function<uint32_t()> milliseconds_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopping_ = false;
+    bool running_ = false;
+    bool capturing_ = false;
+    uint64_t generation_ = 0;  // changes whenever the clock must start over
+    std::array<Channel, 4> channels_{};
+    uint32_t currentChannel_ = 0;
+    std::map<std::pair<uint32_t, uint32_t>, int32_t> adjustments_;  // {input, code}
+    std::set<uint32_t> noSignal_;
+    std::array<std::optional<Surface>, wire::kSurfaceSlots> surfaces_;
+    std::vector<std::unique_ptr<pattern::Generator>> generators_;  // recent pictures, newest last
+    std::vector<uint8_t> scratch_;
+    std::atomic<uint64_t> frames_{0};
+    std::atomic<uint64_t> drops_{0};
+    std::thread thread_;  // last: it runs on everything above
+};
+
+}  // namespace korvo::emulator
