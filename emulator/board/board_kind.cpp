@@ -1,29 +1,20 @@
 #include "board/board_kind.h"
 
-#include <array>
+#include <korvo_wire/models.h>
+
 #include <string>
 
 namespace korvo::emulator {
-namespace {
-
-constexpr std::array kKinds{
-    BoardKind{"alder", 1},
-    BoardKind{"birch", 2},
-    BoardKind{"cedar", 3},
-    BoardKind{"birchhd", 4},
-};
-
-}  // namespace
 
 std::optional<BoardKind> FindBoardKind(std::string_view name) {
-    for (const BoardKind &kind : kKinds)
-        if (kind.name == name) return kind;
+    for (const wire::ModelFacts &model : wire::kModels)
+        if (model.key == name) return BoardKind{model.key, model.code};
     return std::nullopt;
 }
 
 std::string BoardKindNames() {
     std::string names;
-    for (const BoardKind &kind : kKinds) names += (names.empty() ? "" : ", ") + std::string(kind.name);
+    for (const wire::ModelFacts &model : wire::kModels) names += (names.empty() ? "" : ", ") + std::string(model.key);
     return names;
 }
 

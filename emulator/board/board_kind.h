@@ -1,4 +1,5 @@
-// The board models the emulator can play and their EEPROM model codes.
+// The board models the emulator can play, by the names of the model table, and their EEPROM
+// model codes.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "video/video.h"
 
 #include <korvo_wire/mailbox.h>
+#include <korvo_wire/models.h>
 
 #include <sys/uio.h>
 
@@ -16,9 +17,6 @@ using namespace wire;
 
 namespace {
 
-constexpr uint32_t kModelAlder = 1;
-constexpr uint32_t kModelCedar = 3;
-constexpr uint32_t kCedarChannels = 4;
 constexpr uint32_t kMostMembers = 256;
 constexpr int32_t kMostSide = 8192;
 constexpr size_t kCachedPictures = 8;
@@ -292,7 +290,13 @@ int32_t Video::UnlockDest(uint32_t slot) {
     return 0;
 }
 
-uint32_t Video::ChannelCount() const { return board_.modelCode == kModelCedar ? kCedarChannels : 1; }
+uint32_t Video::ChannelCount() const {
+    static_assert(std::ranges::all_of(kModels, [](const ModelFacts &facts) {
+        return facts.channels <= std::tuple_size_v<decltype(channels_)>;
+    }), "a channel state for every channel of every model");
+    const ModelFacts *model = FindModel(board_.modelCode);
+    return model ? model->channels : 1;
+}
 
 // A source value names a channel in its low bits (the Cedar's sources are 0x80000000 to
 // 0x80000003); 0x80000000, the board's current input, is channel 0. One-channel boards
@@ -311,7 +315,8 @@ uint32_t Video::InputOf(uint32_t channel) const {
 
 Video::Size Video::SizeOf(uint32_t channel) const {
     const Channel &selected = channels_[channel];
-    bool analogBoard = board_.modelCode == kModelAlder || board_.modelCode == kModelCedar;
+    const ModelFacts *model = FindModel(board_.modelCode);
+    bool analogBoard = model && model->analog;
     bool analog = selected.configured ? selected.config.configType == 1 : analogBoard;
     Size size = !analog ? Size{640, 480, 30.0}
                 : selected.configured && selected.config.videoStandard == kStandard625 ? Size{720, 576, 25.0}
