@@ -80,7 +80,12 @@ TEST(DspBoot, HoldingStopsTheProgramAndTheNextStartLoadsItAgain) {
     EXPECT_TRUE(WaitUntil([&] { return host.Registers().Read(reg::kTimer2Counter) >= 2; }));
 
     host.Hold();
-    std::map<std::string, uint64_t> stats = ReadStats(emulator, 0);
+    // The board sees the hold when its doorbell watcher next runs, not within the write.
+    std::map<std::string, uint64_t> stats;
+    EXPECT_TRUE(WaitUntil([&] {
+        stats = ReadStats(emulator, 0);
+        return stats["running"] == 0;
+    }));
     EXPECT_EQ(stats["running"], 0u);
     EXPECT_EQ(stats["program_loads"], 1u);
 
