@@ -3,6 +3,7 @@
 #include "dsp_host.h"
 #include "emulator_process.h"
 
+#include <korvo_wire/models.h>
 #include <korvo_wire/dsp_space.h>
 #include <korvo_wire/mailbox.h>
 
@@ -59,7 +60,7 @@ TEST(DspBoot, ADeadDspNeverReportsRunningUntilTheFaultIsCleared) {
     RunningEmulator emulator({"--boards", "birch:4"});
     DspHost host(emulator, 0);
     ASSERT_EQ(emulator.Ctl({"fault", "0", "dsp-dead"}).exitCode, 0);
-    EXPECT_FALSE(host.Boot(2, 4));
+    EXPECT_FALSE(host.Boot(wire::kModelBirch, 4));
     EXPECT_EQ(ReadStats(emulator, 0)["program_loads"], 0u);
     // Not running, it takes no command.
     uint32_t word = host.Send(CMD_PING, {});
@@ -68,14 +69,14 @@ TEST(DspBoot, ADeadDspNeverReportsRunningUntilTheFaultIsCleared) {
     EXPECT_EQ(host.Word(kCommandWord), word);
 
     ASSERT_EQ(emulator.Ctl({"fault", "0", "clear"}).exitCode, 0);
-    EXPECT_TRUE(host.Boot(2, 4));
+    EXPECT_TRUE(host.Boot(wire::kModelBirch, 4));
     EXPECT_EQ(host.Command(CMD_PING), std::vector<uint32_t>{1});
 }
 
 TEST(DspBoot, HoldingStopsTheProgramAndTheNextStartLoadsItAgain) {
     RunningEmulator emulator({"--boards", "cedar:1"});
     DspHost host(emulator, 0);
-    ASSERT_TRUE(host.Boot(3, 1));
+    ASSERT_TRUE(host.Boot(wire::kModelCedar, 1));
     // The timer counts milliseconds from the start.
     EXPECT_TRUE(WaitUntil([&] { return host.Registers().Read(reg::kTimer2Counter) >= 2; }));
 
@@ -89,7 +90,7 @@ TEST(DspBoot, HoldingStopsTheProgramAndTheNextStartLoadsItAgain) {
     EXPECT_EQ(stats["running"], 0u);
     EXPECT_EQ(stats["program_loads"], 1u);
 
-    ASSERT_TRUE(host.Boot(3, 1));
+    ASSERT_TRUE(host.Boot(wire::kModelCedar, 1));
     stats = ReadStats(emulator, 0);
     EXPECT_EQ(stats["running"], 1u);
     EXPECT_EQ(stats["program_loads"], 2u);
@@ -99,7 +100,7 @@ TEST(DspBoot, HoldingStopsTheProgramAndTheNextStartLoadsItAgain) {
 TEST(DspBoot, AfterShutdownTheProgramAnswersNoMore) {
     RunningEmulator emulator({"--boards", "alder:1"});
     DspHost host(emulator, 0);
-    ASSERT_TRUE(host.Boot(1, 1));
+    ASSERT_TRUE(host.Boot(wire::kModelAlder, 1));
     EXPECT_EQ(host.Command(CMD_SHUTDOWN), std::vector<uint32_t>{0});
     EXPECT_EQ(ReadStats(emulator, 0)["running"], 0u);
 

@@ -3,6 +3,7 @@
 #include "dsp_host.h"
 #include "emulator_process.h"
 
+#include <korvo_wire/models.h>
 #include <korvo_wire/dsp_space.h>
 #include <korvo_wire/firmware.h>
 #include <korvo_wire/mailbox.h>
@@ -34,7 +35,7 @@ std::vector<uint32_t> PeripheralBlockWords(uint32_t direction, uint32_t bus, uin
 TEST(DspCommand, EachCommandIsAnsweredInTheMailbox) {
     RunningEmulator emulator({"--boards", "alder:2"});
     DspHost host(emulator, 0);
-    ASSERT_TRUE(host.Boot(1, 2));
+    ASSERT_TRUE(host.Boot(wire::kModelAlder, 2));
     const Exchange exchanges[] = {
         {CMD_PING, {}, {1}},
         {CMD_GET_TICK_RATE, {}, {1}},
@@ -79,7 +80,7 @@ TEST(DspCommand, EachCommandIsAnsweredInTheMailbox) {
 TEST(DspCommand, TimeAndStatisticsComeFromTheDspClock) {
     RunningEmulator emulator({"--boards", "birch:3"});
     DspHost host(emulator, 0);
-    ASSERT_TRUE(host.Boot(2, 3));
+    ASSERT_TRUE(host.Boot(wire::kModelBirch, 3));
     uint32_t before = host.Registers().Read(reg::kTimer2Counter);
     const uint32_t time[] = {0x07E8010F, 0x07E80110, 45'000'000};
     std::optional<std::vector<uint32_t>> tick = host.Command(CMD_SET_TIME, time);
@@ -100,7 +101,7 @@ TEST(DspCommand, TimeAndStatisticsComeFromTheDspClock) {
 TEST(DspCommand, AHungCommandStaysUntilTheFaultIsClearedAndTheNextCommandComes) {
     RunningEmulator emulator({"--boards", "cedar:2"});
     DspHost host(emulator, 0);
-    ASSERT_TRUE(host.Boot(3, 2));
+    ASSERT_TRUE(host.Boot(wire::kModelCedar, 2));
     ASSERT_EQ(emulator.Ctl({"fault", "0", "command-hang"}).exitCode, 0);
 
     uint32_t word = host.Send(CMD_PING, {});
@@ -120,7 +121,7 @@ TEST(DspCommand, AHungCommandStaysUntilTheFaultIsClearedAndTheNextCommandComes) 
 TEST(DspCommand, AuxiliaryBuffersAreHandedOutInExternalMemory) {
     RunningEmulator emulator({"--boards", "alder:4"});
     DspHost host(emulator, 0);
-    ASSERT_TRUE(host.Boot(1, 4));
+    ASSERT_TRUE(host.Boot(wire::kModelAlder, 4));
     const Exchange exchanges[] = {
         {CMD_ALLOC_AUX_BUFFER, {162802, 1, 0, 0, 0, 0, 0, 0}, {0x81000000}},
         {CMD_ALLOC_AUX_BUFFER_HD, {165163, 0, 0, 0, 0, 0, 0, 0}, {0x81000000 + 162804}},
@@ -135,7 +136,7 @@ TEST(DspCommand, AuxiliaryBuffersAreHandedOutInExternalMemory) {
 TEST(DspCommand, EveryCommandIsTracedWhereTheSharedWordPoints) {
     RunningEmulator emulator({"--boards", "birchhd:3"});
     DspHost host(emulator, 0);
-    ASSERT_TRUE(host.Boot(4, 3));
+    ASSERT_TRUE(host.Boot(wire::kModelBirchHd, 3));
     std::optional<std::vector<uint32_t>> answer = host.Command(CMD_GET_TRACE_CONTROL);
     ASSERT_TRUE(answer);
     uint32_t address = answer->front();

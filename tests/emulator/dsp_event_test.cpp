@@ -4,6 +4,7 @@
 #include "emulator_process.h"
 #include "event_fd.h"
 
+#include <korvo_wire/models.h>
 #include <korvo_wire/mailbox.h>
 #include <korvo_wire/requests.h>
 
@@ -31,7 +32,7 @@ std::vector<uint32_t> Payload(DspHost &host, size_t words) {
 TEST(DspEvent, EventsGoOutOneAtATimeWithOneInterruptEach) {
     RunningEmulator emulator({"--boards", "cedar:1"});
     DspHost host(emulator, 0);
-    ASSERT_TRUE(host.Boot(3, 1));
+    ASSERT_TRUE(host.Boot(wire::kModelCedar, 1));
     EventFd interrupt;
     Register(host, interrupt);
 
@@ -58,7 +59,7 @@ TEST(DspEvent, EventsGoOutOneAtATimeWithOneInterruptEach) {
 TEST(DspEvent, AnEventPostedBeforeTheHostListensReachesItAtItsNextDoorbell) {
     RunningEmulator emulator({"--boards", "birch:2"});
     DspHost host(emulator, 0);
-    ASSERT_TRUE(host.Boot(2, 2));
+    ASSERT_TRUE(host.Boot(wire::kModelBirch, 2));
     ASSERT_EQ(emulator.Ctl({"event", "0", "5", "1"}).exitCode, 0);
 
     EventFd interrupt;
@@ -81,7 +82,7 @@ struct CtlCase {
 TEST(DspEvent, ControlCommandsCheckTheirArguments) {
     RunningEmulator emulator({"--boards", "alder:1,alder:1"});
     DspHost host(emulator, 0);
-    ASSERT_TRUE(host.Boot(1, 1));
+    ASSERT_TRUE(host.Boot(wire::kModelAlder, 1));
     std::vector<std::string> tooManyWords{"event", "0", "1"};
     tooManyWords.resize(tooManyWords.size() + 65, "1");
     const CtlCase cases[] = {

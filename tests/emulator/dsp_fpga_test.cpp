@@ -4,6 +4,7 @@
 #include "emulator_process.h"
 
 #include <korvo_firmware/image_format.h>
+#include <korvo_wire/models.h>
 #include <korvo_wire/firmware.h>
 #include <korvo_wire/mailbox.h>
 #include <korvo_wire/requests.h>
@@ -58,7 +59,7 @@ struct Programming {
 TEST(DspFpga, OnlyWholeIntactImagesAreProgrammed) {
     RunningEmulator emulator({"--boards", "alder:2"});
     DspHost host(emulator, 0);
-    ASSERT_TRUE(host.Boot(1, 2));
+    ASSERT_TRUE(host.Boot(wire::kModelAlder, 2));
     const WindowMapping64 &windows = host.Windows();
 
     const std::vector<uint8_t> image = FpgaImage(110, 52725 - sizeof(FpgaImageHeader));
@@ -95,7 +96,7 @@ TEST(DspFpga, OnlyWholeIntactImagesAreProgrammed) {
 TEST(DspFpga, ImagesOutsideHostMemoryAreRefused) {
     RunningEmulator emulator({"--boards", "alder:4"});
     DspHost host(emulator, 0);
-    ASSERT_TRUE(host.Boot(1, 4));
+    ASSERT_TRUE(host.Boot(wire::kModelAlder, 4));
     const uint32_t unmapped[][2] = {{0x00001000, 4096}, {0x103FF000, 0x2000}, {0xFFFFF000, 0x2000}};
     for (const auto &parameters : unmapped) {
         std::optional<std::vector<uint32_t>> status = host.Command(CMD_PROGRAM_FPGA, parameters);
@@ -108,7 +109,7 @@ TEST(DspFpga, ImagesOutsideHostMemoryAreRefused) {
 TEST(DspFpga, ImagesInLockedUserPagesAreRead) {
     RunningEmulator emulator({"--boards", "birchhd:2"});
     DspHost host(emulator, 0);
-    ASSERT_TRUE(host.Boot(4, 2));
+    ASSERT_TRUE(host.Boot(wire::kModelBirchHd, 2));
     constexpr size_t kPage = 4096;
     void *pages = mmap(nullptr, 4 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(pages, MAP_FAILED);

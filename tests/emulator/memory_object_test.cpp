@@ -3,6 +3,7 @@
 #include "dsp_host.h"
 #include "emulator_process.h"
 
+#include <korvo_wire/models.h>
 #include <korvo_wire/mailbox.h>
 #include <korvo_wire/surfaces.h>
 
@@ -65,7 +66,7 @@ struct LockedBuffer {
 TEST(MemoryObject, IdsAreValidAndDistinct) {
     RunningEmulator emulator({"--boards", "alder:2"});
     DspHost host(emulator, 0);
-    ASSERT_TRUE(host.Boot(1, 2));
+    ASSERT_TRUE(host.Boot(wire::kModelAlder, 2));
     std::vector<uint32_t> ids = {
         Ask(host, CMD_ALLOC_PAGED_BUFFER, Words({})),
         Ask(host, CMD_ALLOC_PAGED_BUFFER, Words({})),
@@ -81,7 +82,7 @@ TEST(MemoryObject, IdsAreValidAndDistinct) {
 TEST(MemoryObject, RefusalsAreInvalidIdsOrNegativeStatus) {
     RunningEmulator emulator({"--boards", "alder:2"});
     DspHost host(emulator, 0);
-    ASSERT_TRUE(host.Boot(1, 2));
+    ASSERT_TRUE(host.Boot(wire::kModelAlder, 2));
     uint32_t buffer = Ask(host, CMD_ALLOC_PAGED_BUFFER, Words({}));
     uint32_t flat = Ask(host, CMD_ALLOC_FLAT_BUFFER, Words({kMemoryBlock0 + 0x1000, 0x2000}));
     uint32_t table = Ask(host, CMD_ALLOC_PAGE_TABLE, Words({16}));
@@ -129,7 +130,7 @@ TEST(MemoryObject, RefusalsAreInvalidIdsOrNegativeStatus) {
 TEST(MemoryObject, APagedBufferTakesItsPageListFromTheLockedPages) {
     RunningEmulator emulator({"--boards", "cedar:1"});
     DspHost host(emulator, 0);
-    ASSERT_TRUE(host.Boot(3, 1));
+    ASSERT_TRUE(host.Boot(wire::kModelCedar, 1));
     // A buffer starting 16 bytes before a page end: its list runs over two pages.
     constexpr uint32_t kLength = 63 * kPage + 0x10;
     LockedBuffer locked(host, 66, kPage - 0x10, kLength);
@@ -149,10 +150,10 @@ TEST(MemoryObject, APagedBufferTakesItsPageListFromTheLockedPages) {
 TEST(MemoryObject, ObjectsGoWhenTheProgramRestarts) {
     RunningEmulator emulator({"--boards", "birch:1"});
     DspHost host(emulator, 0);
-    ASSERT_TRUE(host.Boot(2, 1));
+    ASSERT_TRUE(host.Boot(wire::kModelBirch, 1));
     uint32_t buffer = Ask(host, CMD_ALLOC_PAGED_BUFFER, Words({}));
     uint32_t table = Ask(host, CMD_ALLOC_PAGE_TABLE, Words({64}));
-    ASSERT_TRUE(host.Boot(2, 1));
+    ASSERT_TRUE(host.Boot(wire::kModelBirch, 1));
     EXPECT_EQ(Ask(host, CMD_SET_PAGE_TABLE, Words({buffer, table})), kRefused);
 }
 

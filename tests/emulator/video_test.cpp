@@ -5,6 +5,7 @@
 #include "emulator_process.h"
 #include "event_fd.h"
 
+#include <korvo_wire/models.h>
 #include <korvo_wire/mailbox.h>
 #include <korvo_wire/surfaces.h>
 #include <korvo_wire/video_config.h>
@@ -131,7 +132,7 @@ TEST(Video, FramesGoIntoAPagedBufferAndWaitForTheirRelease) {
     RunningEmulator emulator({"--boards", "birch:1", "--fps", "200"});
     DspHost host(emulator, 0);
     Interrupt interrupt(host);
-    ASSERT_TRUE(host.Boot(2, 1));
+    ASSERT_TRUE(host.Boot(wire::kModelBirch, 1));
     constexpr int32_t kWidth = 640, kHeight = 480;
     PagedBuffer buffer(host, kWidth * kHeight);
     DestDescriptor descriptor = Descriptor(kFormatMono8, -1, -1, buffer.Id(), buffer.Data());
@@ -171,7 +172,7 @@ TEST(Video, ASourceLargerThanTheBufferIsCutAtTheBuffersEnd) {
     RunningEmulator emulator({"--boards", "birch:1", "--fps", "200"});
     DspHost host(emulator, 0);
     Interrupt interrupt(host);
-    ASSERT_TRUE(host.Boot(2, 1));
+    ASSERT_TRUE(host.Boot(wire::kModelBirch, 1));
     constexpr uint32_t kLength = 100'000;  // ends inside a page; the 640 × 480 source does not fit
     PagedBuffer buffer(host, kLength);
     std::memset(buffer.Tail(), 0x55, kPage - kLength % kPage);
@@ -191,7 +192,7 @@ TEST(Video, FramesGoIntoAFlatBufferInDriverMemoryAndFollowNewParameters) {
     RunningEmulator emulator({"--boards", "alder:2", "--fps", "200"});
     DspHost host(emulator, 0);
     Interrupt interrupt(host);
-    ASSERT_TRUE(host.Boot(1, 2));
+    ASSERT_TRUE(host.Boot(wire::kModelAlder, 2));
     const WindowMapping64 &windows = host.Windows();
     auto *memory = reinterpret_cast<uint8_t *>(windows.commonBufferUser + 0x1000);
     constexpr uint32_t kLength = 32 * 24 * 3;
@@ -229,7 +230,7 @@ TEST(Video, AContainerIsFilledMemberByMember) {
     RunningEmulator emulator({"--boards", "alder:2", "--fps", "500"});
     DspHost host(emulator, 0);
     Interrupt interrupt(host);
-    ASSERT_TRUE(host.Boot(1, 2));
+    ASSERT_TRUE(host.Boot(wire::kModelAlder, 2));
     PagedBuffer a(host, 64 * 48 * 2), b(host, 64 * 48 * 2);
     ASSERT_EQ(host.Command(CMD_SET_DEST_CONTAINER, std::vector<uint32_t>{2, 5, 0x80000000, 1})->front(), 0u);
     for (uint32_t member = 0; member < 2; ++member) {
@@ -259,7 +260,7 @@ TEST(Video, AnInputWithoutSignalGivesNoFrames) {
     RunningEmulator emulator({"--boards", "cedar:1", "--fps", "200"});
     DspHost host(emulator, 0);
     Interrupt interrupt(host);
-    ASSERT_TRUE(host.Boot(3, 1));
+    ASSERT_TRUE(host.Boot(wire::kModelCedar, 1));
     PagedBuffer buffer(host, 32 * 24 * 4);
     DestDescriptor descriptor = Descriptor(kFormatRgb32, 32, 24, buffer.Id(), buffer.Data());
     ASSERT_EQ(host.Command(CMD_SET_SURFACE, SurfaceWords(0, 0x80000002, descriptor))->front(), 0u);
