@@ -6,18 +6,19 @@
 #include <korvo/korvo.h>
 #include <korvo_wire/mailbox.h>
 
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <atomic>
-#include <thread>
-#include <vector>
-#include <chrono>
-#include <cstring>
-#include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -91,8 +92,7 @@ bool PostEvent(const std::string &runtimeDirectory) {
     const char line[] = "event 0 1000 1\n";
     ok = ok && write(fd, line, sizeof line - 1) == ssize_t(sizeof line - 1);
     char reply[64];
-    while (ok && read(fd, reply, sizeof reply) > 0) {
-    }
+    while (ok && read(fd, reply, sizeof reply) > 0) {}
     close(fd);
     return ok;
 }

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -58,16 +58,18 @@ int main() {
 
     auto grey = Stream("--frames 10000 --format 0x208 --width 640 --height 480");
     if (!grey) return 1;
-    std::printf("640x480 0x208, 10000 frames: drops=%u fps=%.1f cpu_us_per_frame=%.2f"
-                "  (goals: 0 drops, <= 20 us: %s)\n",
-                grey->drops, grey->fps, grey->cpuPerFrame, Verdict(grey->drops == 0 && grey->cpuPerFrame <= 20));
+    std::printf(
+        "640x480 0x208, 10000 frames: drops=%u fps=%.1f cpu_us_per_frame=%.2f"
+        "  (goals: 0 drops, <= 20 us: %s)\n",
+        grey->drops, grey->fps, grey->cpuPerFrame, Verdict(grey->drops == 0 && grey->cpuPerFrame <= 20));
 
     auto colour = Stream("--frames 3000 --format 0x20 --width 720 --height 480");
     if (!colour) return 1;
     double copy = CopyMicroseconds(size_t(720) * 480 * 4);
-    std::printf("720x480 0x20, 3000 frames: drops=%u fps=%.1f cpu_us_per_frame=%.2f, one memcpy of the frame %.2f us, "
-                "ratio %.3f  (goal: under 0.1: %s)\n",
-                colour->drops, colour->fps, colour->cpuPerFrame, copy, colour->cpuPerFrame / copy,
-                Verdict(colour->cpuPerFrame < copy / 10));
+    std::printf(
+        "720x480 0x20, 3000 frames: drops=%u fps=%.1f cpu_us_per_frame=%.2f, one memcpy of the frame %.2f us, "
+        "ratio %.3f  (goal: under 0.1: %s)\n",
+        colour->drops, colour->fps, colour->cpuPerFrame, copy, colour->cpuPerFrame / copy,
+        Verdict(colour->cpuPerFrame < copy / 10));
     return 0;
 }

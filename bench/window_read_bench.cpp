@@ -2,11 +2,11 @@
 #include "driver/kernel_interface.h"
 #include "emulator_process.h"
 
-#include <benchmark/benchmark.h>
-
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 namespace {
 

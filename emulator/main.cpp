@@ -11,7 +11,6 @@
 #include "options.h"
 
 #include <korvo_base/runtime_dir.h>
-
 #include <korvo_wire/endpoint.h>
 
 #include <sys/signalfd.h>
@@ -34,8 +33,7 @@ base::UniqueFd StopSignals() {
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
-    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0)
-        ThrowErrno("sigprocmask");
+    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) ThrowErrno("sigprocmask");
     base::UniqueFd stop(signalfd(-1, &signals, SFD_CLOEXEC));
     if (!stop) ThrowErrno("signalfd");
     return stop;

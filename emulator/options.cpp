@@ -1,7 +1,6 @@
 #include "options.h"
 
 #include <korvo_base/numbers.h>
-
 #include <korvo_wire/dsp_space.h>
 
 #include <algorithm>
@@ -37,8 +36,7 @@ std::pair<std::string_view, std::string_view> SplitPair(std::string_view text, c
 
 uint64_t Number(std::string_view text, uint64_t maximum, const std::string &what) {
     std::optional<uint64_t> value = base::ParseNumber(text, 0, maximum);
-    if (!value)
-        throw UsageError("bad " + what + " '" + std::string(text) + "' (0 to " + std::to_string(maximum) + ")");
+    if (!value) throw UsageError("bad " + what + " '" + std::string(text) + "' (0 to " + std::to_string(maximum) + ")");
     return *value;
 }
 
@@ -48,8 +46,8 @@ std::vector<BoardSpec> ParseBoards(std::string_view list) {
         auto [name, variant] = SplitPair(item, ':', "board (want KIND:VARIANT)");
         std::optional<BoardKind> kind = FindBoardKind(name);
         if (!kind)
-            throw UsageError("unknown board kind '" + std::string(name) + "' (known: " +
-                             std::string(BoardKindNames()) + ")");
+            throw UsageError("unknown board kind '" + std::string(name) + "' (known: " + std::string(BoardKindNames()) +
+                             ")");
         boards.push_back({*kind, static_cast<uint16_t>(Number(variant, 0xFFFF, "variant"))});
     }
     if (boards.size() > kMaxBoards) throw UsageError("at most " + std::to_string(kMaxBoards) + " boards");
@@ -128,9 +126,12 @@ Options ParseOptions(std::span<const std::string_view> arguments) {
             options.boards = ParseBoards(value());
         } else if (argument == "--driver") {
             std::string_view generation = value();
-            if (generation == "64") options.driver = DriverGeneration::k64;
-            else if (generation == "32") options.driver = DriverGeneration::k32;
-            else throw UsageError("--driver is 32 or 64, not '" + std::string(generation) + "'");
+            if (generation == "64")
+                options.driver = DriverGeneration::k64;
+            else if (generation == "32")
+                options.driver = DriverGeneration::k32;
+            else
+                throw UsageError("--driver is 32 or 64, not '" + std::string(generation) + "'");
         } else if (argument == "--eeprom") {
             options.eeprom.push_back(ParseEeprom(value()));
         } else if (argument == "--common-buffers") {

@@ -39,8 +39,8 @@ struct Options {
     bool noBufferCount = false;  // 32-bit driver lacks GET_BUFFER_COUNT
     std::vector<EepromOverride> eeprom;
     std::vector<BufferSpec> commonBuffers;  // 32-bit driver; empty = one buffer per board
-    double fps = 0;  // every board's frame rate; 0: each input's standard rate
-    bool logGuestErrors = false;  // say on standard error why each refused request was refused
+    double fps = 0;                         // every board's frame rate; 0: each input's standard rate
+    bool logGuestErrors = false;            // say on standard error why each refused request was refused
     bool help = false;
 };
 

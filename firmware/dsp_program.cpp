@@ -51,7 +51,8 @@ FormatStrings MakeFormatStrings() {
         table.U32(kConstAddress + static_cast<uint32_t>(strings.Size()));
         strings.String(format);
     }
-    if (kConstAddress + strings.Size() > kFormatTableAddress) throw std::logic_error("trace formats overlap their table");
+    if (kConstAddress + strings.Size() > kFormatTableAddress)
+        throw std::logic_error("trace formats overlap their table");
     return {strings.Take(), table.Take()};
 }
 

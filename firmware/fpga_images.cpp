@@ -12,18 +12,12 @@ namespace {
 using namespace wire;
 
 constexpr FpgaImageSize kImages[] = {
-    {kSpareImage103, 78711},
-    {kBirchImage, 54338},
-    {kBirchVariant3Image, 50480},
-    {kBirchSecondPartImage, 49135},
-    {kBirchHdVariant3Image, 210783},
-    {kBirchHdVariant3AuxImage, 191118},
-    {kSpareImage109, 49130},
-    {kAlderVariant2Image, 52725},
-    {kBirchHdAuxImage, 77681},
-    {kBirchHdImage, 76570},
-    {kVariant4Image, 162802},
-    {kAlderVariant4AuxImage, 165163},
+    {kSpareImage103, 78711},         {kBirchImage, 54338},
+    {kBirchVariant3Image, 50480},    {kBirchSecondPartImage, 49135},
+    {kBirchHdVariant3Image, 210783}, {kBirchHdVariant3AuxImage, 191118},
+    {kSpareImage109, 49130},         {kAlderVariant2Image, 52725},
+    {kBirchHdAuxImage, 77681},       {kBirchHdImage, 76570},
+    {kVariant4Image, 162802},        {kAlderVariant4AuxImage, 165163},
 };
 static_assert(std::size(kImages) == kLastFpgaResource - kFirstFpgaResource + 1);
 

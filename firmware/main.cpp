@@ -32,6 +32,7 @@ int main(int argc, char **argv) {
     bool written = WriteFile(directory / "dsp_program.out", korvo::firmware::MakeDspProgram());
     for (const korvo::firmware::FpgaImageSize &image : korvo::firmware::FpgaImageSizes())
         written = WriteFile(directory / ("fpga_" + std::to_string(image.resource) + ".bin"),
-                            korvo::firmware::MakeFpgaImage(image)) && written;
+                            korvo::firmware::MakeFpgaImage(image)) &&
+                  written;
     return written ? 0 : 1;
 }

@@ -1,13 +1,13 @@
 // Device-independent bitmaps: 14-byte file header, 40-byte information header, a grey
 // palette for 8-bit files, then the rows bottom-up, each padded to 4 bytes.
+#include "output_file.h"
+#include "pixel_rows.h"
+#include "writers.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
-
-#include "output_file.h"
-#include "pixel_rows.h"
-#include "writers.h"
 
 namespace korvo::imaging {
 namespace {
@@ -46,8 +46,7 @@ std::vector<std::uint8_t> Headers(const FrameView &frame, int bitCount, std::uin
     return out;
 }
 
-bool WriteBitmap(const FrameView &frame, const std::filesystem::path &path, int bitCount,
-                 std::string &error) {
+bool WriteBitmap(const FrameView &frame, const std::filesystem::path &path, int bitCount, std::string &error) {
     const std::uint64_t pixelBytes = std::uint64_t(frame.width) * (bitCount / 8);
     const std::uint64_t rowBytes = (pixelBytes + 3) & ~std::uint64_t{3};
     const std::uint32_t pixelOffset = kHeadersSize + (bitCount == 8 ? kGrayPaletteSize : 0);

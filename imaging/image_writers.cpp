@@ -1,11 +1,11 @@
 #include "image_writers.h"
 
+#include "pixel_rows.h"
+#include "writers.h"
+
 #include <algorithm>
 #include <cctype>
 #include <new>
-
-#include "pixel_rows.h"
-#include "writers.h"
 
 namespace korvo::imaging {
 
@@ -23,20 +23,24 @@ std::optional<ImageFormat> FormatForPath(const std::filesystem::path &path, bool
 std::optional<PixelLayout> LayoutForFormatCode(int formatCode) {
     switch (formatCode) {
     case 0x18:
-    case 0x2018:
-        return PixelLayout::Bgr24;
+    case 0x2018: return PixelLayout::Bgr24;
     case 0x208:
-    case 0x808:
-        return PixelLayout::Gray8;
+    case 0x808: return PixelLayout::Gray8;
     case 0x20A: return PixelLayout::Gray10;
     case 0x20C: return PixelLayout::Gray12;
     case 0x20D: return PixelLayout::Gray14;
     case 0x210: return PixelLayout::Gray16;
-    case 0x0F: case 0x10:                            // 15- and 16-bit RGB
-    case 0x10C: case 0x10F: case 0x110: case 0x111:  // YUV
-    case 0x120: case 0x1118: case 0x1130:
-    case 0x408:                                      // byte stream
-    case 0x1018:                                     // planar RGB
+    case 0x0F:
+    case 0x10:  // 15- and 16-bit RGB
+    case 0x10C:
+    case 0x10F:
+    case 0x110:
+    case 0x111:  // YUV
+    case 0x120:
+    case 0x1118:
+    case 0x1130:
+    case 0x408:   // byte stream
+    case 0x1018:  // planar RGB
         return std::nullopt;
     default:  // every other code is 32-bit packed RGB
         return PixelLayout::Bgrx32;
@@ -58,8 +62,7 @@ bool CheckFrame(const FrameView &frame, std::string &error) {
     return false;
 }
 
-bool Write(const FrameView &frame, const std::filesystem::path &path, ImageFormat format,
-           std::string &error) {
+bool Write(const FrameView &frame, const std::filesystem::path &path, ImageFormat format, std::string &error) {
     switch (format) {
     case ImageFormat::Bmp: return WriteBmp(frame, path, error);
     case ImageFormat::GrayBmp: return WriteGrayBmp(frame, path, error);
@@ -72,8 +75,7 @@ bool Write(const FrameView &frame, const std::filesystem::path &path, ImageForma
 
 }  // namespace
 
-bool SaveImage(const FrameView &frame, const std::filesystem::path &path, ImageFormat format,
-               std::string *error) {
+bool SaveImage(const FrameView &frame, const std::filesystem::path &path, ImageFormat format, std::string *error) {
     std::string reason;
     bool saved = false;
     try {

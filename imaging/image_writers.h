@@ -50,7 +50,6 @@ std::optional<PixelLayout> LayoutForFormatCode(int formatCode);
 
 // Writes the frame to `path`, replacing any file there. On failure returns false, says
 // why in `*error` (when given) and leaves no file behind at `path`.
-bool SaveImage(const FrameView &frame, const std::filesystem::path &path, ImageFormat format,
-               std::string *error);
+bool SaveImage(const FrameView &frame, const std::filesystem::path &path, ImageFormat format, std::string *error);
 
 }  // namespace korvo::imaging

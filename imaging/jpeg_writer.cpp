@@ -2,15 +2,15 @@
 //
 // libjpeg's standard error manager ends the process on any error. Ours records the
 // message and jumps back to the compress call instead, so a failed save is a result.
+#include "output_file.h"
+#include "pixel_rows.h"
+#include "writers.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
 
 #include <jpeglib.h>
-
-#include "output_file.h"
-#include "pixel_rows.h"
-#include "writers.h"
 
 namespace korvo::imaging {
 namespace {
@@ -32,8 +32,7 @@ void Ignore(j_common_ptr) {}
 
 // The error manager may leave this function by longjmp at any library call, so it holds
 // no object with a destructor: everything it uses is owned by the caller.
-bool Compress(jpeg_compress_struct &info, ErrorTrap &trap, std::FILE *file, const FrameView &frame,
-              std::uint8_t *row) {
+bool Compress(jpeg_compress_struct &info, ErrorTrap &trap, std::FILE *file, const FrameView &frame, std::uint8_t *row) {
     if (setjmp(trap.jump)) return false;
     jpeg_create_compress(&info);
     jpeg_stdio_dest(&info, file);

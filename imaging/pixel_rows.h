@@ -1,9 +1,9 @@
 // Reading a frame's rows in the forms the writers store.
 #pragma once
 
-#include <cstdint>
-
 #include "image_writers.h"
+
+#include <cstdint>
 
 namespace korvo::imaging {
 
@@ -13,9 +13,7 @@ int BytesPerPixel(PixelLayout layout);
 int GreyBits(PixelLayout layout);
 
 // Row `y` of the frame, 0 being the top row.
-inline const std::uint8_t *Row(const FrameView &frame, int y) {
-    return frame.pixels + y * frame.stride;
-}
+inline const std::uint8_t *Row(const FrameView &frame, int y) { return frame.pixels + y * frame.stride; }
 
 // Row `y` as red, green, blue bytes: `out` takes width x 3 bytes.
 void RowToRgb(const FrameView &frame, int y, std::uint8_t *out);

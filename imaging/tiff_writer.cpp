@@ -1,4 +1,8 @@
 // TIFF through libtiff: one strip-organised, LZW-compressed 8-bit RGB image.
+#include "output_file.h"
+#include "pixel_rows.h"
+#include "writers.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -6,10 +10,6 @@
 #include <vector>
 
 #include <tiffio.h>
-
-#include "output_file.h"
-#include "pixel_rows.h"
-#include "writers.h"
 
 namespace korvo::imaging {
 namespace {

@@ -2,10 +2,10 @@
 // non-empty and readable, and on failure says why in `error` and leaves no file.
 #pragma once
 
+#include "image_writers.h"
+
 #include <filesystem>
 #include <string>
-
-#include "image_writers.h"
 
 namespace korvo::imaging {
 

@@ -20,8 +20,7 @@ constexpr const char *kLockFile = "emulator.lock";
 void MakeDirectories(const std::string &path) {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         std::string prefix = path.substr(0, slash);
-        if (!prefix.empty() && mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-            ThrowErrno("mkdir " + prefix);
+        if (!prefix.empty() && mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) ThrowErrno("mkdir " + prefix);
         if (slash == std::string::npos) return;
     }
 }

@@ -11,9 +11,7 @@
 namespace korvo::emulator {
 namespace {
 
-bool InRange(uint64_t offset, size_t length, uint64_t size) {
-    return offset <= size && length <= size - offset;
-}
+bool InRange(uint64_t offset, size_t length, uint64_t size) { return offset <= size && length <= size - offset; }
 
 }  // namespace
 

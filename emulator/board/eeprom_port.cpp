@@ -17,15 +17,11 @@ void ServiceEepromPort(RegisterFile &registers, Eeprom &eeprom) {
 
     uint32_t address = registers.Read(wire::reg::kEepromAddress);
     switch (control & kCommandMask) {
-    case kCommandWriteEnable:
-        eeprom.SetWriteEnable(address);
-        break;
+    case kCommandWriteEnable: eeprom.SetWriteEnable(address); break;
     case wire::reg::kEepromCommandWrite:
         eeprom.Write(address, static_cast<uint16_t>(registers.Read(wire::reg::kEepromData)));
         break;
-    case wire::reg::kEepromCommandRead:
-        registers.Write(wire::reg::kEepromData, eeprom.Read(address));
-        break;
+    case wire::reg::kEepromCommandRead: registers.Write(wire::reg::kEepromData, eeprom.Read(address)); break;
     default:  // command 3 does nothing on this part
         break;
     }

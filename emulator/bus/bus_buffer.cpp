@@ -24,8 +24,7 @@ std::optional<MapsLine> ParseMapsLine(const std::string &text) {
 }
 
 bool SameObject(const MapsLine &line, const SharedMemory &memory) {
-    return line.inode == memory.Inode() && line.major == major(memory.Device()) &&
-           line.minor == minor(memory.Device());
+    return line.inode == memory.Inode() && line.major == major(memory.Device()) && line.minor == minor(memory.Device());
 }
 
 }  // namespace

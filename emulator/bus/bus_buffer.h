@@ -14,8 +14,7 @@
 namespace korvo::emulator {
 
 struct BusBuffer {
-    BusBuffer(const std::string &name, uint32_t physical, uint32_t length)
-        : memory(name, length), physical(physical) {}
+    BusBuffer(const std::string &name, uint32_t physical, uint32_t length) : memory(name, length), physical(physical) {}
 
     SharedMemory memory;
     uint32_t physical;

@@ -45,8 +45,7 @@ void DoorbellWatcher::Run() {
         // A host in the middle of a handshake writes again at once: catch that
         // without a sleep; an idle board only sleeps.
         if (SpinForRing(seen, expected ? kExpectedSpin : kSpin)) continue;
-        while (!stopping_ && !SleepForRing(seen)) {
-        }
+        while (!stopping_ && !SleepForRing(seen)) {}
     }
 }
 

@@ -80,9 +80,9 @@ bool HostMemory::Resolve(uint32_t busAddress, uint32_t length, std::vector<HostS
 void AppendSegment(std::vector<HostSegment> &segments, const HostSegment &segment) {
     if (!segments.empty()) {
         HostSegment &last = segments.back();
-        bool touches = segment.mapped ? last.mapped && last.mapped + last.length == segment.mapped
-                                      : !last.mapped && last.pid == segment.pid &&
-                                            last.remote + last.length == segment.remote;
+        bool touches = segment.mapped
+                           ? last.mapped && last.mapped + last.length == segment.mapped
+                           : !last.mapped && last.pid == segment.pid && last.remote + last.length == segment.remote;
         if (touches) {
             last.length += segment.length;
             return;

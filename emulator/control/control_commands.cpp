@@ -1,9 +1,9 @@
 #include "control/control_commands.h"
 
 #include "base/hex.h"
-#include <korvo_base/numbers.h>
 #include "bus/pci_space.h"
 
+#include <korvo_base/numbers.h>
 #include <korvo_wire/dsp_space.h>
 
 #include <array>
@@ -52,9 +52,7 @@ std::string Pci(Machine &machine, Arguments arguments) {
     return Hex(value.value_or(0xFFFFFFFF), 8) + "\n";
 }
 
-std::string PciRequests(Machine &machine, Arguments) {
-    return std::to_string(machine.Pci().HostAccesses()) + "\n";
-}
+std::string PciRequests(Machine &machine, Arguments) { return std::to_string(machine.Pci().HostAccesses()) + "\n"; }
 
 std::string EepromWord(Machine &machine, Arguments arguments) {
     Board &board = BoardArgument(machine, arguments[0]);
@@ -87,10 +85,14 @@ std::string Stats(Machine &machine, Arguments arguments) {
 std::string Fault(Machine &machine, Arguments arguments) {
     Dsp &dsp = BoardArgument(machine, arguments[0]).Processor();
     const std::string &name = arguments[1];
-    if (name == "dsp-dead") dsp.SetFault(DspFault::kDead);
-    else if (name == "command-hang") dsp.SetFault(DspFault::kCommandHang);
-    else if (name == "clear") dsp.ClearFaults();
-    else throw ControlError("unknown fault '" + name + "' (faults: dsp-dead, command-hang, clear)");
+    if (name == "dsp-dead")
+        dsp.SetFault(DspFault::kDead);
+    else if (name == "command-hang")
+        dsp.SetFault(DspFault::kCommandHang);
+    else if (name == "clear")
+        dsp.ClearFaults();
+    else
+        throw ControlError("unknown fault '" + name + "' (faults: dsp-dead, command-hang, clear)");
     return {};
 }
 

@@ -1,11 +1,10 @@
 #include "control/ctl_client.h"
 
 #include "base/stream_text.h"
-#include <korvo_base/unique_fd.h>
 #include "control/control_protocol.h"
 
 #include <korvo_base/runtime_dir.h>
-
+#include <korvo_base/unique_fd.h>
 #include <korvo_wire/endpoint.h>
 
 #include <sys/socket.h>

@@ -103,8 +103,7 @@ std::vector<Route<BoardEndpoint::Handler>> BoardEndpoint::RoutesFor(const Option
             {IOCTL_DM642_GET_VALUE, "GET_VALUE", kVariableLength, kVariableLength, &B::GetValue},
             {IOCTL_DM642_SET_VALUE, "SET_VALUE", kVariableLength, 0, &B::SetValue},
             {IOCTL_DM642_LOCK_PAGES, "LOCK_PAGES", sizeof(PageLockRecord), sizeof(PageLockRecord), &B::LockPages},
-            {IOCTL_DM642_UNLOCK_PAGES, "UNLOCK_PAGES", sizeof(PageLockRecord), sizeof(PageLockRecord),
-             &B::UnlockPages},
+            {IOCTL_DM642_UNLOCK_PAGES, "UNLOCK_PAGES", sizeof(PageLockRecord), sizeof(PageLockRecord), &B::UnlockPages},
         };
 
     std::vector<Route<Handler>> routes{
@@ -158,8 +157,8 @@ Reply BoardEndpoint::Event(Session &session, Request &request, int64_t handle, i
     if (enable != 1)
         return Failure(kErrorInvalidParameter, "event enable " + std::to_string(enable) + " is neither 0 nor 1");
     if (request.fds.size() != 1)
-        return Failure(kErrorInvalidParameter, "an event to enable comes with one descriptor, not " +
-                                                   std::to_string(request.fds.size()));
+        return Failure(kErrorInvalidParameter,
+                       "an event to enable comes with one descriptor, not " + std::to_string(request.fds.size()));
     if (!board_.Events().Register(session.id, handle, std::move(request.fds.front())))
         return Failure(kErrorInvalidHandle, "the event descriptor is no eventfd");
     return Success();

@@ -29,8 +29,8 @@ void LegacyEndpoint::Serve(int socket, const Peer &peer) {
         {IOCTL_MEMDEV_GET_BLOCK, "GET_BLOCK", kVariableLength, kVariableLength, &L::GetBlock},
         {IOCTL_MEMDEV_RELEASE_BLOCK, "RELEASE_BLOCK", sizeof(TranslateRecord), 0, &L::ReleaseBlock},
         {IOCTL_MEMDEV_TRANSLATE, "TRANSLATE", sizeof(TranslateRecord), sizeof(TranslateRecord), &L::Translate},
-        {IOCTL_MEMDEV_READ_PCI_CONFIG, "READ_PCI_CONFIG", sizeof(LegacyPciConfigRecord),
-         sizeof(LegacyPciConfigRecord), &L::ReadPciConfig},
+        {IOCTL_MEMDEV_READ_PCI_CONFIG, "READ_PCI_CONFIG", sizeof(LegacyPciConfigRecord), sizeof(LegacyPciConfigRecord),
+         &L::ReadPciConfig},
         {IOCTL_MEMDEV_WRITE_PCI_CONFIG, "WRITE_PCI_CONFIG", sizeof(LegacyPciConfigRecord),
          sizeof(LegacyPciConfigRecord), &L::WritePciConfig},
     }};
@@ -47,7 +47,8 @@ Reply LegacyEndpoint::GetBlockCount(const Peer &, Request &) {
 // The 32-byte form names the block by index; the 12-byte form asks for the first.
 Reply LegacyEndpoint::GetBlock(const Peer &, Request &request) {
     uint32_t index = 0;
-    if (request.input.size() == sizeof(MemoryBlockRecord)) index = InputRecord<MemoryBlockRecord>(request).block.index;
+    if (request.input.size() == sizeof(MemoryBlockRecord))
+        index = InputRecord<MemoryBlockRecord>(request).block.index;
     else if (request.input.size() != kShortCommonBufferRecordSize)
         return Failure(kErrorInvalidParameter, "a block request is 12 or 32 bytes");
     if (index >= blocks_.size()) return Failure(kErrorInvalidParameter, "no memory block " + std::to_string(index));

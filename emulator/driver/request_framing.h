@@ -3,7 +3,6 @@
 #pragma once
 
 #include <korvo_base/unique_fd.h>
-
 #include <korvo_wire/endpoint.h>
 
 #include <cstdint>

@@ -68,9 +68,8 @@ template <class Handler, class... Arguments>
 Reply Dispatch(std::span<const Route<Handler>> routes, const GuestErrorLog &log, Request &request,
                Arguments &&...arguments) {
     auto route = std::ranges::find(routes, request.code, &Route<Handler>::code);
-    Reply reply = route == routes.end()
-                      ? Failure(wire::kErrorInvalidFunction, "no such request on this device")
-                      : Answer(*route, request, std::forward<Arguments>(arguments)...);
+    Reply reply = route == routes.end() ? Failure(wire::kErrorInvalidFunction, "no such request on this device")
+                                        : Answer(*route, request, std::forward<Arguments>(arguments)...);
     if (reply.error != wire::kErrorSuccess)
         log.Refused(request.code, route == routes.end() ? std::string_view() : route->name, reply);
     return reply;

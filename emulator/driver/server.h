@@ -2,8 +2,9 @@
 // serves each on a thread of its own. Endpoints go away with the server.
 #pragma once
 
-#include <korvo_base/unique_fd.h>
 #include "driver/endpoint.h"
+
+#include <korvo_base/unique_fd.h>
 
 #include <atomic>
 #include <list>

@@ -116,9 +116,16 @@ void Dsp::ClearFaults() {
 
 DspStats Dsp::Stats() {
     std::lock_guard lock(mutex_);
-    return {starts_,   programLoads_,          running_,
-            commands_, program_.EventsPosted(), program_.FpgaPrograms(), program_.TimeSettings(),
-            program_.InputSelections(), program_.LastInputCode(), program_.FrameStats().frames,
+    return {starts_,
+            programLoads_,
+            running_,
+            commands_,
+            program_.EventsPosted(),
+            program_.FpgaPrograms(),
+            program_.TimeSettings(),
+            program_.InputSelections(),
+            program_.LastInputCode(),
+            program_.FrameStats().frames,
             program_.FrameStats().drops};
 }
 

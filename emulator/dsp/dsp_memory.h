@@ -11,8 +11,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
-#include <vector>
 #include <span>
+#include <vector>
 
 namespace korvo::emulator {
 

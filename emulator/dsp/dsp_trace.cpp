@@ -53,8 +53,6 @@ void DspTrace::Add(wire::TraceFormat format, const std::array<uint32_t, 4> &argu
     memory_.SetWord(kControlAddress + offsetof(wire::TraceControl, sequence), sequence_);
 }
 
-uint32_t DspTrace::TextAddress(TraceText text) {
-    return kTextsAddress + static_cast<uint32_t>(text) * kTextStride;
-}
+uint32_t DspTrace::TextAddress(TraceText text) { return kTextsAddress + static_cast<uint32_t>(text) * kTextStride; }
 
 }  // namespace korvo::emulator

@@ -180,8 +180,7 @@ CommandOutcome FirmwareModel::SetAdjustment(const Parameters &parameters) {
 // {input, code, 0} answered by {result, code, value}.
 CommandOutcome FirmwareModel::GetAdjustment(const Parameters &parameters) {
     uint32_t input = parameters.Word(0), code = parameters.Word(1);
-    if (code == 0 || code >= kAdjustmentCodes || input >= kInputs)
-        return {{static_cast<uint32_t>(kRefused), code, 0}};
+    if (code == 0 || code >= kAdjustmentCodes || input >= kInputs) return {{static_cast<uint32_t>(kRefused), code, 0}};
     auto found = state_.adjustments.find({input, code});
     return {{0, code, found == state_.adjustments.end() ? kDefaultAdjustment : found->second}};
 }

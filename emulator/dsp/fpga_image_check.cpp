@@ -15,7 +15,8 @@ std::optional<std::vector<FpgaImage>> ParseFpgaImages(std::span<const uint8_t> b
         std::memcpy(&header, bytes.data(), sizeof header);
         if (std::memcmp(header.magic, wire::kFpgaMagic, sizeof header.magic) != 0 ||
             header.imageLength < sizeof header || header.imageLength > bytes.size() ||
-            header.resource < uint32_t{wire::kFirstFpgaResource} || header.resource > uint32_t{wire::kLastFpgaResource} ||
+            header.resource < uint32_t{wire::kFirstFpgaResource} ||
+            header.resource > uint32_t{wire::kLastFpgaResource} ||
             firmware::Fnv1a(bytes.subspan(sizeof header, header.imageLength - sizeof header)) != header.payloadChecksum)
             return std::nullopt;
         images.push_back({header.resource, header.imageLength});

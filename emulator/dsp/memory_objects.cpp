@@ -53,9 +53,9 @@ uint32_t MemoryObjects::FreePageTable(uint32_t table) {
 // words are soon overwritten by frames.
 uint32_t MemoryObjects::SetupPages(const wire::SetupPagesBlock &block) {
     auto found = tables_.find(block.tableId);
-    if (found == tables_.end() || block.runCount == 0 || block.runCount > wire::kMaxPageRuns ||
-        block.pageSize == 0 || block.firstPageBytes == 0 || block.firstPageBytes > block.pageSize ||
-        block.pageCount == 0 || uint64_t{block.pageCount} * 4 > found->second.size)
+    if (found == tables_.end() || block.runCount == 0 || block.runCount > wire::kMaxPageRuns || block.pageSize == 0 ||
+        block.firstPageBytes == 0 || block.firstPageBytes > block.pageSize || block.pageCount == 0 ||
+        uint64_t{block.pageCount} * 4 > found->second.size)
         return kRefused;
     uint64_t listBytes = uint64_t{block.pageCount} * 4;
     std::vector<uint8_t> list;

@@ -100,8 +100,7 @@ void WriteHost(const HostTarget &target, std::span<const uint8_t> data) {
     std::vector<iovec> local, remote;
     pid_t pid = 0;
     auto flush = [&] {
-        if (!remote.empty())
-            process_vm_writev(pid, local.data(), local.size(), remote.data(), remote.size(), 0);
+        if (!remote.empty()) process_vm_writev(pid, local.data(), local.size(), remote.data(), remote.size(), 0);
         local.clear();
         remote.clear();
     };
@@ -219,8 +218,10 @@ uint32_t Video::Status() {
 
 void Video::SetSignal(uint32_t input, bool present) {
     std::lock_guard lock(mutex_);
-    if (present) noSignal_.erase(input);
-    else noSignal_.insert(input);
+    if (present)
+        noSignal_.erase(input);
+    else
+        noSignal_.insert(input);
 }
 
 int32_t Video::SetSurface(uint32_t slot, uint32_t source, const DestDescriptor &descriptor, HostTarget target) {
@@ -291,9 +292,10 @@ int32_t Video::UnlockDest(uint32_t slot) {
 }
 
 uint32_t Video::ChannelCount() const {
-    static_assert(std::ranges::all_of(kModels, [](const ModelFacts &facts) {
-        return facts.channels <= std::tuple_size_v<decltype(channels_)>;
-    }), "a channel state for every channel of every model");
+    static_assert(
+        std::ranges::all_of(
+            kModels, [](const ModelFacts &facts) { return facts.channels <= std::tuple_size_v<decltype(channels_)>; }),
+        "a channel state for every channel of every model");
     const ModelFacts *model = FindModel(board_.modelCode);
     return model ? model->channels : 1;
 }
@@ -318,9 +320,9 @@ Video::Size Video::SizeOf(uint32_t channel) const {
     const ModelFacts *model = FindModel(board_.modelCode);
     bool analogBoard = model && model->analog;
     bool analog = selected.configured ? selected.config.configType == 1 : analogBoard;
-    Size size = !analog ? Size{640, 480, 30.0}
+    Size size = !analog                                                                ? Size{640, 480, 30.0}
                 : selected.configured && selected.config.videoStandard == kStandard625 ? Size{720, 576, 25.0}
-                                                                                         : Size{720, 480, 30000.0 / 1001};
+                                                                                       : Size{720, 480, 30000.0 / 1001};
     if (selected.configured && selected.config.width > 0)
         size.width = static_cast<uint32_t>(std::min(selected.config.width, kMostSide));
     if (selected.configured && selected.config.height > 0)

@@ -362,8 +362,8 @@ KORVO_API extern const GUID KV_SOURCE_CONFIG_DIGITAL_RGB_TYPE2_STANDARD5_10BIT;
 
 /* Device handler modules: the one operation the library sends to "kvModFxn". */
 KORVO_API extern const GUID KVMOD_CREATE_DEVICE;
-typedef HRESULT (*KvModFxn)(const GUID *operation, const void *input, uint32_t inputSize,
-                            void *output, uint32_t *outputSize, HRESULT *status);
+typedef HRESULT (*KvModFxn)(const GUID *operation, const void *input, uint32_t inputSize, void *output,
+                            uint32_t *outputSize, HRESULT *status);
 
 /* Picture adjustments (kvSetInputAdjustment); one code serves several input kinds, so
  * Red Gain is Pr Saturation on component inputs, Green Gain is Y Offset and Blue Gain is

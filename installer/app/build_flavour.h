@@ -14,4 +14,4 @@ inline constexpr int kLibraryResource = 138;
 #error "KORVO_INSTALLER_BITS must be 32 or 64"
 #endif
 
-} // namespace korvo::installer
+}  // namespace korvo::installer

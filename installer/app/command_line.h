@@ -13,9 +13,9 @@ namespace korvo::installer {
 struct Request {
     bool install = false;
     bool uninstall = false;
-    std::optional<std::string> packagePath; // the last value taken by -i, -p or -u
-    std::optional<std::string> systemFolder; // 64-bit build: -d, where files go after an uninstall
-    int lastClass = 0; // class of the last argument examined as an option or not
+    std::optional<std::string> packagePath;   // the last value taken by -i, -p or -u
+    std::optional<std::string> systemFolder;  // 64-bit build: -d, where files go after an uninstall
+    int lastClass = 0;                        // class of the last argument examined as an option or not
 };
 
 inline constexpr int kNotAnOption = 2;
@@ -28,4 +28,4 @@ int ArgumentClass(std::string_view argument);
 // -? and, in the 32-bit build, -d end the program: the alternative is its exit code.
 std::variant<Request, int> WalkArguments(std::span<char *const> arguments);
 
-} // namespace korvo::installer
+}  // namespace korvo::installer

@@ -13,33 +13,28 @@ namespace {
 
 void *OpenLibrary(const char *name) { return ::dlopen(name, RTLD_NOW | RTLD_LOCAL); }
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<DriverInstallLibrary> DriverInstallLibrary::Load()
-{
+std::unique_ptr<DriverInstallLibrary> DriverInstallLibrary::Load() {
     std::unique_ptr<PrivateCopy> copy;
     void *handle = OpenLibrary(difx::kLibraryName);
     if (!handle) {
         const auto resource = RawDataResource(kLibraryResource);
-        if (resource.empty() || !(copy = PrivateCopy::Create(difx::kLibraryName, resource)))
-            return nullptr;
+        if (resource.empty() || !(copy = PrivateCopy::Create(difx::kLibraryName, resource))) return nullptr;
         handle = OpenLibrary(copy->Path().c_str());
-        if (!handle)
-            return nullptr;
+        if (!handle) return nullptr;
     }
     std::unique_ptr<DriverInstallLibrary> library(new DriverInstallLibrary(handle, std::move(copy)));
-    if (!library->install_ || !library->uninstall_)
-        return nullptr;
+    if (!library->install_ || !library->uninstall_) return nullptr;
     return library;
 }
 
 DriverInstallLibrary::DriverInstallLibrary(void *handle, std::unique_ptr<PrivateCopy> copy)
-    : copy_(std::move(copy)), handle_(handle),
+    : copy_(std::move(copy)),
+      handle_(handle),
       install_(reinterpret_cast<DriverPackageInstallFn>(::dlsym(handle, "DriverPackageInstallW"))),
-      uninstall_(reinterpret_cast<DriverPackageUninstallFn>(::dlsym(handle, "DriverPackageUninstallW")))
-{
-}
+      uninstall_(reinterpret_cast<DriverPackageUninstallFn>(::dlsym(handle, "DriverPackageUninstallW"))) {}
 
 DriverInstallLibrary::~DriverInstallLibrary() { ::dlclose(handle_); }
 
-} // namespace korvo::installer
+}  // namespace korvo::installer

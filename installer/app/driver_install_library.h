@@ -25,10 +25,10 @@ public:
 private:
     DriverInstallLibrary(void *handle, std::unique_ptr<PrivateCopy> copy);
 
-    std::unique_ptr<PrivateCopy> copy_; // outlives the handle: deleted after the unload
+    std::unique_ptr<PrivateCopy> copy_;  // outlives the handle: deleted after the unload
     void *handle_;
     DriverPackageInstallFn install_;
     DriverPackageUninstallFn uninstall_;
 };
 
-} // namespace korvo::installer
+}  // namespace korvo::installer

@@ -11,4 +11,4 @@ inline constexpr int kExitHelp = 8;
 inline constexpr int kExitSystemFilesRemoved = 9;
 inline constexpr int kExitNoPackagePath = 10;
 
-} // namespace korvo::installer
+}  // namespace korvo::installer

@@ -3,10 +3,16 @@
 
 namespace korvo::installer {
 
-inline constexpr char kNoActionText[] = "\nNo action taken.  Use -" "?" " to see help.\n";
+inline constexpr char kNoActionText[] =
+    "\nNo action taken.  Use -"
+    "?"
+    " to see help.\n";
 inline constexpr char kDeprecatedPText[] = "\n\n-p flag is depricated, change to -i <path>\n\n";
-inline constexpr char kDeleteRefusedText[] = "do not use -" "d" ".\n";
+inline constexpr char kDeleteRefusedText[] =
+    "do not use -"
+    "d"
+    ".\n";
 
 void PrintHelp();
 
-} // namespace korvo::installer
+}  // namespace korvo::installer

@@ -15,8 +15,7 @@ namespace korvo::installer {
 class PrivateCopy {
 public:
     // nullptr when the folder or the file cannot be made.
-    static std::unique_ptr<PrivateCopy> Create(std::string_view fileName,
-                                               std::span<const std::byte> content);
+    static std::unique_ptr<PrivateCopy> Create(std::string_view fileName, std::span<const std::byte> content);
     ~PrivateCopy();
     PrivateCopy(const PrivateCopy &) = delete;
     PrivateCopy &operator=(const PrivateCopy &) = delete;
@@ -30,4 +29,4 @@ private:
     std::string path_;
 };
 
-} // namespace korvo::installer
+}  // namespace korvo::installer

@@ -10,4 +10,4 @@ namespace korvo::installer {
 // executable carries none by that number.
 std::span<const std::byte> RawDataResource(int id);
 
-} // namespace korvo::installer
+}  // namespace korvo::installer

@@ -11,4 +11,4 @@ namespace korvo::installer {
 // was not there, else the last error of its deletion (0 when it was deleted).
 uint32_t RemoveSystemFiles(std::string_view folder);
 
-} // namespace korvo::installer
+}  // namespace korvo::installer

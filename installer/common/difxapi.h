@@ -6,10 +6,10 @@
 
 // The two entry points of the driver-install library, as the installer looks them up
 // by name. The path is UTF-16; the result is a Windows error code (0 on success).
-using DriverPackageInstallFn = uint32_t (*)(const char16_t *infPath, uint32_t flags,
-                                            const void *installerInfo, int32_t *needReboot);
-using DriverPackageUninstallFn = uint32_t (*)(const char16_t *infPath, uint32_t flags,
-                                              const void *installerInfo, int32_t *needReboot);
+using DriverPackageInstallFn = uint32_t (*)(const char16_t *infPath, uint32_t flags, const void *installerInfo,
+                                            int32_t *needReboot);
+using DriverPackageUninstallFn = uint32_t (*)(const char16_t *infPath, uint32_t flags, const void *installerInfo,
+                                              int32_t *needReboot);
 
 namespace korvo::difx {
 
@@ -19,4 +19,4 @@ inline constexpr uint32_t kRepair = 0x1;
 inline constexpr uint32_t kForce = 0x4;
 inline constexpr uint32_t kDeleteFiles = 0x20;
 
-} // namespace korvo::difx
+}  // namespace korvo::difx

@@ -6,20 +6,23 @@
 
 namespace korvo::win32 {
 
-uint32_t FromErrno(int err)
-{
+uint32_t FromErrno(int err) {
     switch (err) {
     case 0: return kSuccess;
     case ENOENT: return kFileNotFound;
     case ENOTDIR: return kPathNotFound;
     // Windows refuses to delete or open a directory as a file with "access denied".
-    case EACCES: case EPERM: case EISDIR: return kAccessDenied;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return kAccessDenied;
     case ENOMEM: return kNotEnoughMemory;
     case EROFS: return kWriteProtect;
-    case EBUSY: case ETXTBSY: return kSharingViolation;
+    case EBUSY:
+    case ETXTBSY: return kSharingViolation;
     case EEXIST: return kFileExists;
     case EINVAL: return kInvalidParameter;
-    case ENOSPC: case EDQUOT: return kDiskFull;
+    case ENOSPC:
+    case EDQUOT: return kDiskFull;
     case ENOTEMPTY: return kDirNotEmpty;
     case ENAMETOOLONG: return kFilenameTooLong;
     case EIO: return kIoDevice;
@@ -28,4 +31,4 @@ uint32_t FromErrno(int err)
     }
 }
 
-} // namespace korvo::win32
+}  // namespace korvo::win32

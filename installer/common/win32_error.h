@@ -29,4 +29,4 @@ inline constexpr uint32_t kDriverPackageNotInStore = 0xE0000302;
 // The code a Windows file call would have left as its last error where a POSIX call set errno.
 uint32_t FromErrno(int err);
 
-} // namespace korvo::win32
+}  // namespace korvo::win32

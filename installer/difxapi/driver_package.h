@@ -16,7 +16,7 @@ struct DriverPackage {
     std::string infName;
     std::string className;
     std::string provider;
-    std::vector<std::string> files; // listed files, without the .inf itself
+    std::vector<std::string> files;  // listed files, without the .inf itself
 
     // The .inf first, then the listed files.
     std::vector<std::string> AllFiles() const;
@@ -30,4 +30,4 @@ std::variant<DriverPackage, uint32_t> ReadDriverPackage(const std::filesystem::p
 // no characters Windows forbids in file names. Anything else could reach outside a folder.
 bool IsPlainFileName(std::string_view name);
 
-} // namespace korvo::difx
+}  // namespace korvo::difx

@@ -6,12 +6,13 @@
 #include "store_index.h"
 #include "win32_error.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <system_error>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
 
 namespace korvo::difx {
 namespace {
@@ -25,13 +26,9 @@ class StoreLock {
 public:
     explicit StoreLock(const fs::path &root)
         : fd_(::open((root / ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644)),
-          error_(fd_ < 0 || ::flock(fd_, LOCK_EX) != 0 ? win32::FromErrno(errno) : win32::kSuccess)
-    {
-    }
-    ~StoreLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
+          error_(fd_ < 0 || ::flock(fd_, LOCK_EX) != 0 ? win32::FromErrno(errno) : win32::kSuccess) {}
+    ~StoreLock() {
+        if (fd_ >= 0) ::close(fd_);
     }
     StoreLock(const StoreLock &) = delete;
     StoreLock &operator=(const StoreLock &) = delete;
@@ -43,23 +40,19 @@ private:
     uint32_t error_;
 };
 
-bool HoldsSameFiles(const DriverPackage &package, const fs::path &copy)
-{
+bool HoldsSameFiles(const DriverPackage &package, const fs::path &copy) {
     for (const auto &name : package.AllFiles()) {
         const auto source = ReadFile(package.folder / name);
-        if (!std::holds_alternative<std::string>(source) || source != ReadFile(copy / name))
-            return false;
+        if (!std::holds_alternative<std::string>(source) || source != ReadFile(copy / name)) return false;
     }
     return true;
 }
 
 // Copies the package into a fresh hidden folder of the store (package names never begin
 // with a dot), so a half-made copy never stands where an installed package is looked for.
-std::variant<fs::path, uint32_t> StageCopy(const DriverPackage &package, const fs::path &packages)
-{
+std::variant<fs::path, uint32_t> StageCopy(const DriverPackage &package, const fs::path &packages) {
     std::string name = (packages / ".staging-XXXXXX").string();
-    if (!::mkdtemp(name.data()))
-        return win32::FromErrno(errno);
+    if (!::mkdtemp(name.data())) return win32::FromErrno(errno);
     const fs::path staged = name;
     for (const auto &file : package.AllFiles()) {
         const auto content = ReadFile(package.folder / file);
@@ -73,54 +66,42 @@ std::variant<fs::path, uint32_t> StageCopy(const DriverPackage &package, const f
     return staged;
 }
 
-} // namespace
+}  // namespace
 
 DriverStore::DriverStore(fs::path root) : root_(std::move(root)) {}
 
-fs::path DriverStore::ConfiguredRoot()
-{
+fs::path DriverStore::ConfiguredRoot() {
     const char *configured = std::getenv("KORVO_DRIVER_STORE");
     return configured && *configured ? configured : "/var/lib/korvo/driver-store";
 }
 
 // Creates the store's folders. Its packages folder must be a real folder: through a
 // link, removing a package could delete files outside the store.
-uint32_t DriverStore::Prepare() const
-{
+uint32_t DriverStore::Prepare() const {
     std::error_code ec;
     fs::create_directories(root_, ec);
-    if (!ec)
-        fs::create_directory(Packages(), ec);
-    if (ec)
-        return CodeOf(ec);
-    return fs::symlink_status(Packages()).type() == fs::file_type::directory ? win32::kSuccess
-                                                                            : win32::kAccessDenied;
+    if (!ec) fs::create_directory(Packages(), ec);
+    if (ec) return CodeOf(ec);
+    return fs::symlink_status(Packages()).type() == fs::file_type::directory ? win32::kSuccess : win32::kAccessDenied;
 }
 
-uint32_t DriverStore::Install(const DriverPackage &package, bool repair)
-{
-    if (const auto error = Prepare())
-        return error;
+uint32_t DriverStore::Install(const DriverPackage &package, bool repair) {
+    if (const auto error = Prepare()) return error;
     const StoreLock lock(root_);
-    if (lock.Error())
-        return lock.Error();
+    if (lock.Error()) return lock.Error();
     auto read = StoreIndex::Read(IndexFile());
-    if (const auto *error = std::get_if<uint32_t>(&read))
-        return *error;
+    if (const auto *error = std::get_if<uint32_t>(&read)) return *error;
     auto &index = std::get<StoreIndex>(read);
 
     const auto target = Packages() / package.infName;
-    if (!repair && index.Find(package.infName) && HoldsSameFiles(package, target))
-        return win32::kNoMoreItems;
+    if (!repair && index.Find(package.infName) && HoldsSameFiles(package, target)) return win32::kNoMoreItems;
 
     const auto staging = StageCopy(package, Packages());
-    if (const auto *error = std::get_if<uint32_t>(&staging))
-        return *error;
+    if (const auto *error = std::get_if<uint32_t>(&staging)) return *error;
     const auto &staged = std::get<fs::path>(staging);
     std::error_code ec;
     fs::remove_all(target, ec);
-    if (!ec)
-        fs::rename(staged, target, ec);
+    if (!ec) fs::rename(staged, target, ec);
     if (ec) {
         std::error_code ignored;
         fs::remove_all(staged, ignored);
@@ -130,31 +111,24 @@ uint32_t DriverStore::Install(const DriverPackage &package, bool repair)
     return index.Write(IndexFile());
 }
 
-uint32_t DriverStore::Uninstall(std::string_view infName, bool deleteFiles)
-{
-    if (!IsPlainFileName(infName))
-        return win32::kDriverPackageNotInStore;
-    if (const auto error = Prepare())
-        return error;
+uint32_t DriverStore::Uninstall(std::string_view infName, bool deleteFiles) {
+    if (!IsPlainFileName(infName)) return win32::kDriverPackageNotInStore;
+    if (const auto error = Prepare()) return error;
     const StoreLock lock(root_);
-    if (lock.Error())
-        return lock.Error();
+    if (lock.Error()) return lock.Error();
     auto read = StoreIndex::Read(IndexFile());
-    if (const auto *error = std::get_if<uint32_t>(&read))
-        return *error;
+    if (const auto *error = std::get_if<uint32_t>(&read)) return *error;
     auto &index = std::get<StoreIndex>(read);
-    if (!index.Find(infName))
-        return win32::kDriverPackageNotInStore;
+    if (!index.Find(infName)) return win32::kDriverPackageNotInStore;
 
     if (deleteFiles) {
         // remove_all takes a link away without following it.
         std::error_code ec;
         fs::remove_all(Packages() / infName, ec);
-        if (ec)
-            return CodeOf(ec);
+        if (ec) return CodeOf(ec);
     }
     index.Erase(infName);
     return index.Write(IndexFile());
 }
 
-} // namespace korvo::difx
+}  // namespace korvo::difx

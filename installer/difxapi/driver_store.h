@@ -32,4 +32,4 @@ private:
     std::filesystem::path root_;
 };
 
-} // namespace korvo::difx
+}  // namespace korvo::difx

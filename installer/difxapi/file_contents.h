@@ -16,4 +16,4 @@ std::variant<std::string, uint32_t> ReadFile(const std::filesystem::path &path);
 // so a planted link cannot redirect the write. Answers a Windows error code.
 uint32_t WriteNewFile(const std::filesystem::path &path, std::string_view content);
 
-} // namespace korvo::difx
+}  // namespace korvo::difx

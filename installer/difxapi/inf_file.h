@@ -41,4 +41,4 @@ private:
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
-} // namespace korvo::difx
+}  // namespace korvo::difx

@@ -35,4 +35,4 @@ private:
     std::vector<PackageRecord> records_;
 };
 
-} // namespace korvo::difx
+}  // namespace korvo::difx

@@ -1,14 +1,14 @@
 #include "api/device_types.h"
 
 #include "api/device_handlers.h"
+#include "api/source_table.h"
 #include "core/device_interfaces.h"
 #include "core/handle_manager.h"
-#include "api/source_table.h"
-#include "models/sys_device.h"
 #include "models/alder.h"
 #include "models/birch.h"
 #include "models/birchhd.h"
 #include "models/cedar.h"
+#include "models/sys_device.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,6 +4,7 @@
 #include "config/korvo_config.h"
 #include "core/export_guard.h"
 #include "core/handle_manager.h"
+
 #include <korvo_base/text.h>
 
 #include <cstring>
@@ -161,7 +162,8 @@ KORVO_API int kvDeleteCameraConfigA(KvHandle config, const char *name) {
 }
 
 KORVO_API int kvFindCameraConfigW(KvHandle config, const char16_t *name, GUID *sourceConfig) {
-    return Guarded(-1, [&] { return CallConfig(config, [&](IConfig &c) { return c.FindCameraConfig(name, sourceConfig); }); });
+    return Guarded(
+        -1, [&] { return CallConfig(config, [&](IConfig &c) { return c.FindCameraConfig(name, sourceConfig); }); });
 }
 
 KORVO_API int kvFindCameraConfigA(KvHandle config, const char *name, GUID *sourceConfig) {

@@ -1,10 +1,10 @@
 // Exports that connect destinations to sources, install destination callbacks and hand
 // buffers back to the board.
+#include "capture/callback_containers.h"
+#include "capture/pipe_stage.h"
 #include "core/device_interfaces.h"
 #include "core/export_guard.h"
 #include "core/handle_manager.h"
-#include "capture/callback_containers.h"
-#include "capture/pipe_stage.h"
 
 using namespace korvo;
 

@@ -2,6 +2,7 @@
 #include "board/debug_interfaces.h"
 #include "core/export_guard.h"
 #include "core/handle_manager.h"
+
 #include <korvo_base/text.h>
 
 #include <string_view>

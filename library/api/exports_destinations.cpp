@@ -1,8 +1,8 @@
 // Exports that make destinations and surface containers and act on destinations.
-#include "core/export_guard.h"
-#include "core/handle_manager.h"
 #include "capture/dest_container.h"
 #include "capture/mem_dest.h"
+#include "core/export_guard.h"
+#include "core/handle_manager.h"
 
 #include <vector>
 
@@ -65,8 +65,9 @@ KORVO_API KvHandle kvDuplicateDest(KvHandle destination) {
 
 KORVO_API int kvSetDestParams(KvHandle destination, int originX, int originY, int width, int height) {
     return Guarded(-1, [&] {
-        return CallDestination(destination,
-                               [&](IDestinationDescriptor5 &dest) { return dest.SetParams(originX, originY, width, height); });
+        return CallDestination(destination, [&](IDestinationDescriptor5 &dest) {
+            return dest.SetParams(originX, originY, width, height);
+        });
     });
 }
 

@@ -1,9 +1,10 @@
 // Exports that select a board input and its source configuration.
+#include "api/source_table.h"
 #include "core/debug_print.h"
 #include "core/device_interfaces.h"
 #include "core/export_guard.h"
 #include "core/handle_manager.h"
-#include "api/source_table.h"
+
 #include <korvo_base/guid_text.h>
 
 using namespace korvo;

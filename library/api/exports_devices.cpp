@@ -1,10 +1,11 @@
 // Exports that find, open, close and query devices.
-#include "core/debug_print.h"
 #include "api/device_handlers.h"
-#include "core/device_interfaces.h"
 #include "api/device_types.h"
+#include "core/debug_print.h"
+#include "core/device_interfaces.h"
 #include "core/export_guard.h"
 #include "core/handle_manager.h"
+
 #include <korvo_base/text.h>
 
 #include <algorithm>
@@ -108,9 +109,8 @@ KORVO_API KvHandle kvOpenDeviceEx(const GUID *type, void *parameters) {
             IUnknown *object = nullptr;
             if (Failed(record->device->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&object))) || !object)
                 return 0;
-            return OpenHandle<IBaseDevice>(CreateDeviceHandle(object), IID_IBaseDevice, [&](IBaseDevice &d) {
-                return d.Open(int32_t(record->boardIndex));
-            });
+            return OpenHandle<IBaseDevice>(CreateDeviceHandle(object), IID_IBaseDevice,
+                                           [&](IBaseDevice &d) { return d.Open(int32_t(record->boardIndex)); });
         }
         if (!parameters) return 0;
         uint32_t size;
@@ -187,18 +187,16 @@ KORVO_API int kvGetVideoStatus(KvHandle device, uint32_t *status) {
 KORVO_API int kvSetInputAdjustment(KvHandle device, int input, const GUID *adjustment, int value) {
     return Guarded(-1, [&] {
         if (!adjustment) return -1;
-        return CallDevice<IBaseDevice>(device, IID_IBaseDevice, [&](IBaseDevice &d) {
-            return d.SetInputAdjustment(*adjustment, input, value);
-        });
+        return CallDevice<IBaseDevice>(device, IID_IBaseDevice,
+                                       [&](IBaseDevice &d) { return d.SetInputAdjustment(*adjustment, input, value); });
     });
 }
 
 KORVO_API int kvGetInputAdjustment(KvHandle device, int input, const GUID *adjustment, int *value) {
     return Guarded(-1, [&] {
         if (!adjustment || !value) return -1;
-        return CallDevice<IBaseDevice>(device, IID_IBaseDevice, [&](IBaseDevice &d) {
-            return d.GetInputAdjustment(*adjustment, input, value);
-        });
+        return CallDevice<IBaseDevice>(device, IID_IBaseDevice,
+                                       [&](IBaseDevice &d) { return d.GetInputAdjustment(*adjustment, input, value); });
     });
 }
 

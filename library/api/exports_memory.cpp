@@ -1,7 +1,7 @@
 // Exports over device memory: host memory the boards reach by bus address.
-#include "driver/device_memory.h"
 #include "core/export_guard.h"
 #include "core/handle_manager.h"
+#include "driver/device_memory.h"
 
 using namespace korvo;
 

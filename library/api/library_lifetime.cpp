@@ -1,9 +1,9 @@
 // What the library sets up when it is loaded into a process and takes down when it is
 // unloaded, in that order.
-#include "board/board_table.h"
-#include "driver/device_memory.h"
 #include "api/device_handlers.h"
+#include "board/board_table.h"
 #include "core/handle_manager.h"
+#include "driver/device_memory.h"
 #include "sources/source_config_store.h"
 
 namespace korvo {

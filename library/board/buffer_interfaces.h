@@ -34,5 +34,4 @@ struct IPagedDeviceBuffer : IUnknown {
     virtual HRESULT SetPageTable(IUnknown *table) = 0;
 };
 
-
 }  // namespace korvo

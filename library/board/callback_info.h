@@ -2,8 +2,8 @@
 // trigger lines that changed.
 #pragma once
 
-#include "core/destination_interfaces.h"
 #include "core/com_object.h"
+#include "core/destination_interfaces.h"
 
 #include <vector>
 

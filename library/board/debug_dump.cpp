@@ -2,19 +2,20 @@
 
 #include "core/debug_print.h"
 #include "platform/clock.h"
+
 #include <korvo_base/text.h>
 #include <korvo_base/unique_fd.h>
-
 #include <korvo_wire/mailbox.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <unistd.h>
 #include <vector>
 
 namespace korvo {

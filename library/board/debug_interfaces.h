@@ -15,8 +15,8 @@ struct IDM642Debug : IUnknown {
     // Writes the DSP trace to `path` with the model's suffix appended.
     virtual HRESULT WriteDebugFile(const char16_t *path) = 0;
     virtual HRESULT SendCommandArgs(uint32_t command, uint32_t a, uint32_t b, uint32_t c, uint32_t d) = 0;
-    virtual HRESULT PeripheralAccess(uint32_t bus, uint32_t reg, uint32_t direction, uint32_t count,
-                                     const void *data, uint32_t *result) = 0;
+    virtual HRESULT PeripheralAccess(uint32_t bus, uint32_t reg, uint32_t direction, uint32_t count, const void *data,
+                                     uint32_t *result) = 0;
     virtual HRESULT ReadRegister(uint32_t dspAddress, uint32_t *value) = 0;
     virtual HRESULT WriteRegister(uint32_t dspAddress, uint32_t value) = 0;
     virtual HRESULT WriteMemory(uint32_t dspAddress, const void *source, uint32_t length) = 0;

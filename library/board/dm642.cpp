@@ -37,13 +37,11 @@ struct AdjustmentCode {
     uint32_t code;
 };
 const AdjustmentCode kAdjustmentCodes[] = {
-    {&KVADJUST_HUE, 1},        {&KVADJUST_SATURATION, 2},    {&KVADJUST_CONTRAST, 3},
-    {&KVADJUST_BRIGHTNESS, 4}, {&kAdjustment6, 6},           {&kAdjustment7, 7},
-    {&KVADJUST_RED_GAIN, 8},   {&KVADJUST_PR_SATURATION, 8}, {&kAdjustment11, 11},
-    {&KVADJUST_GREEN_GAIN, 9}, {&KVADJUST_Y_OFFSET, 9},      {&kAdjustment12, 12},
-    {&KVADJUST_Y_GAIN, 12},    {&KVADJUST_BLUE_GAIN, 10},    {&KVADJUST_PB_SATURATION, 10},
-    {&kAdjustment13, 13},      {&kAdjustment14, 14},         {&kAdjustment5, 5},
-    {&kAdjustment15, 15},
+    {&KVADJUST_HUE, 1},     {&KVADJUST_SATURATION, 2}, {&KVADJUST_CONTRAST, 3},       {&KVADJUST_BRIGHTNESS, 4},
+    {&kAdjustment6, 6},     {&kAdjustment7, 7},        {&KVADJUST_RED_GAIN, 8},       {&KVADJUST_PR_SATURATION, 8},
+    {&kAdjustment11, 11},   {&KVADJUST_GREEN_GAIN, 9}, {&KVADJUST_Y_OFFSET, 9},       {&kAdjustment12, 12},
+    {&KVADJUST_Y_GAIN, 12}, {&KVADJUST_BLUE_GAIN, 10}, {&KVADJUST_PB_SATURATION, 10}, {&kAdjustment13, 13},
+    {&kAdjustment14, 14},   {&kAdjustment5, 5},        {&kAdjustment15, 15},
 };
 
 uint32_t AdjustmentCodeOf(const GUID &kind) {

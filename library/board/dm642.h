@@ -7,14 +7,14 @@
 #include "board/debug_interfaces.h"
 #include "board/dsp_mailbox.h"
 #include "board/surface_map.h"
+#include "core/com_object.h"
+#include "core/destination_interfaces.h"
+#include "core/device_interfaces.h"
 #include "driver/global_ref.h"
 #include "driver/kernel_interface.h"
-#include "core/device_interfaces.h"
-#include "core/com_object.h"
 #include "platform/event.h"
 #include "platform/mutex.h"
 #include "platform/named_mutex.h"
-#include "core/destination_interfaces.h"
 
 #include <korvo_wire/models.h>
 
@@ -31,14 +31,12 @@ class ServiceThread;
 // The device type of a model code; all zero for a code no model has.
 const GUID &DeviceTypeOfModel(int32_t modelCode);
 
-class CDM642 : public ComObject<Implements<IBaseDevice6, IID_IBaseDevice, IID_IBaseDevice2, IID_IBaseDevice3,
-                                           IID_IBaseDevice4, IID_IBaseDevice5, IID_IBaseDevice6>,
-                                Implements<IDM642Debug4, IID_IDM642Debug, IID_IDM642Debug2, IID_IDM642Debug3,
-                                           IID_IDM642Debug4>,
-                                Implements<IDeviceTicks, IID_IDeviceTicks>,
-                                Implements<IDeviceEEPROM, IID_IDeviceEEPROM>,
-                                Implements<IVidstat, IID_IVidstat>,
-                                Implements<ISourceDescriptor, IID_ISourceDescriptor>> {
+class CDM642
+    : public ComObject<Implements<IBaseDevice6, IID_IBaseDevice, IID_IBaseDevice2, IID_IBaseDevice3, IID_IBaseDevice4,
+                                  IID_IBaseDevice5, IID_IBaseDevice6>,
+                       Implements<IDM642Debug4, IID_IDM642Debug, IID_IDM642Debug2, IID_IDM642Debug3, IID_IDM642Debug4>,
+                       Implements<IDeviceTicks, IID_IDeviceTicks>, Implements<IDeviceEEPROM, IID_IDeviceEEPROM>,
+                       Implements<IVidstat, IID_IVidstat>, Implements<ISourceDescriptor, IID_ISourceDescriptor>> {
 public:
     CDM642();
     CDM642(const CDM642 &) = delete;
@@ -57,8 +55,8 @@ public:
                                uint32_t *result) override;
     HRESULT SendCommandResult(uint32_t command, const void *parameters, uint32_t length, uint32_t timeoutMs,
                               uint32_t reserved, uint32_t *result) override;
-    HRESULT SendCommand(uint32_t command, const void *parameters, uint32_t length, void *reply,
-                        uint32_t replyLength, uint32_t timeoutMs, uint32_t reserved, uint32_t *result) override;
+    HRESULT SendCommand(uint32_t command, const void *parameters, uint32_t length, void *reply, uint32_t replyLength,
+                        uint32_t timeoutMs, uint32_t reserved, uint32_t *result) override;
     // A handler runs with the handler lock held: it must not register or unregister one.
     HRESULT RegisterCallbackHandler(uint32_t code, ICallbackHandler *handler) override EXCLUDES(callbackHandlerLock_);
     HRESULT UnregisterCallbackHandler(uint32_t code) override EXCLUDES(callbackHandlerLock_);

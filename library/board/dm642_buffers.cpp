@@ -120,8 +120,7 @@ HRESULT CDM642PagedBuffer::SetPageTable(IUnknown *table) {
     uint32_t tableId = 0;
     if (Failed(pageTable->GetInfo(&instance, &tableId)) || !(instance == ownerInstance_)) return E_FAIL;
     uint32_t status = 0;
-    if (Failed(SendObjectCommand(*owner_, wire::CMD_SET_PAGE_TABLE, {id_, tableId}, kSetPageTableTimeoutMs,
-                                 &status)) ||
+    if (Failed(SendObjectCommand(*owner_, wire::CMD_SET_PAGE_TABLE, {id_, tableId}, kSetPageTableTimeoutMs, &status)) ||
         int32_t(status) < 0)
         return E_FAIL;
     DebugPrint("Set page table %08x for buffer %08x\n", tableId, id_);
@@ -161,8 +160,7 @@ HRESULT AllocPagedBufferOn(IDM642Debug4 &board, IKernelInterface2 &channel, cons
     *result = nullptr;
     uint64_t lock = 0;
     uint32_t firstPageBytes = 0, pageSize = 0, pageCount = 0;
-    if (HRESULT hr = channel.LockPagedBuffer(buffer, length, &lock, &firstPageBytes, &pageSize, &pageCount);
-        Failed(hr))
+    if (HRESULT hr = channel.LockPagedBuffer(buffer, length, &lock, &firstPageBytes, &pageSize, &pageCount); Failed(hr))
         return hr;
     // Until the paged buffer object owns the lock, every way out gives back what was taken.
     ComPtr<IPageTable> table;

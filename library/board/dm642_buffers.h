@@ -3,8 +3,8 @@
 // Each lives on one board, holds a reference to it and is known to the DSP by an id.
 #pragma once
 
-#include "board/debug_interfaces.h"
 #include "board/buffer_interfaces.h"
+#include "board/debug_interfaces.h"
 #include "core/com_object.h"
 #include "driver/kernel_interface.h"
 
@@ -45,14 +45,14 @@ public:
     HRESULT GetId(uint32_t *id) override;
 };
 
-class CDM642PageTable final : public ComObject<Implements<IPageTable, IID_IPageTable>,
-                                              Implements<IDM642PageTable, IID_IDM642PageTable>> {
+class CDM642PageTable final
+    : public ComObject<Implements<IPageTable, IID_IPageTable>, Implements<IDM642PageTable, IID_IDM642PageTable>> {
 public:
     CDM642PageTable(IDM642Debug4 &owner, const GUID &ownerInstance, uint32_t id, uint32_t size)
         : owner_(ComPtr<IDM642Debug4>::Share(&owner)), ownerInstance_(ownerInstance), id_(id), size_(size) {}
 
-    HRESULT SetupPages(const uint32_t *runAddresses, const uint32_t *runLengths, uint32_t runCount,
-                       uint32_t pageCount, uint32_t firstPageBytes, uint32_t pageSize) override;
+    HRESULT SetupPages(const uint32_t *runAddresses, const uint32_t *runLengths, uint32_t runCount, uint32_t pageCount,
+                       uint32_t firstPageBytes, uint32_t pageSize) override;
     HRESULT GetInfo(GUID *boardInstance, uint32_t *tableId) override;
 
 private:
@@ -65,10 +65,9 @@ private:
     uint32_t size_;
 };
 
-class CDM642PagedBuffer final
-    : public CDM642BufferBase,
-      public ComObject<Implements<IDM642PagedBuffer, IID_IDM642Buffer, IID_IDM642PagedBuffer>,
-                       Implements<IPagedDeviceBuffer, IID_IPagedDeviceBuffer>> {
+class CDM642PagedBuffer final : public CDM642BufferBase,
+                                public ComObject<Implements<IDM642PagedBuffer, IID_IDM642Buffer, IID_IDM642PagedBuffer>,
+                                                 Implements<IPagedDeviceBuffer, IID_IPagedDeviceBuffer>> {
 public:
     // `lockHandle` is the driver's lock of the user buffer; the buffer unlocks it when it goes.
     CDM642PagedBuffer(IDM642Debug4 &owner, const GUID &ownerInstance, uint32_t id, uint64_t lockHandle)

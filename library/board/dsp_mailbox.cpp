@@ -44,8 +44,7 @@ HRESULT DspMailbox::RingDoorbell() {
 
 HRESULT DspMailbox::SendCommand(uint32_t command, const void *parameters, uint32_t length, void *reply,
                                 uint32_t replyLength, uint32_t timeoutMs, uint32_t *result) {
-    if (length > wire::kMaxCommandParameters || (length && !parameters) ||
-        replyLength > wire::kMaxCommandParameters)
+    if (length > wire::kMaxCommandParameters || (length && !parameters) || replyLength > wire::kMaxCommandParameters)
         return E_INVALIDARG;
     CommandLock lock(commandMutex_);
     const uint32_t word = command | uint32_t(sequence.fetch_add(1)) << 24;

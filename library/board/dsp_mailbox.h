@@ -22,8 +22,8 @@ public:
         : channel_(channel), commandMutex_(commandMutex) {}
 
     // One command exchange; `reply` and `result` may be null.
-    HRESULT SendCommand(uint32_t command, const void *parameters, uint32_t length, void *reply,
-                        uint32_t replyLength, uint32_t timeoutMs, uint32_t *result);
+    HRESULT SendCommand(uint32_t command, const void *parameters, uint32_t length, void *reply, uint32_t replyLength,
+                        uint32_t timeoutMs, uint32_t *result);
     // Takes the event the DSP posted and hands the mailbox back.
     HRESULT ReadEvent(DspEvent &event);
     // Waits (at most a second, without error) until the DSP has seen the mailbox handed

@@ -1,9 +1,8 @@
 // Handing the FPGA and auxiliary images to the DSP program, which does the configuring.
 #include "board/dm642.h"
-
-#include "driver/device_memory.h"
 #include "core/debug_print.h"
 #include "core/handle_manager.h"
+#include "driver/device_memory.h"
 #include "platform/resources.h"
 
 #include <korvo_wire/mailbox.h>
@@ -68,7 +67,8 @@ HRESULT CDM642::ProgramFpgaImage(std::span<const uint8_t> image) {
     }
     const uint32_t parameters[2] = {physical, length};
     uint32_t status = 0;
-    HRESULT hr = SendCommandResult(wire::CMD_PROGRAM_FPGA, parameters, sizeof parameters, kProgramTimeoutMs, 0, &status);
+    HRESULT hr =
+        SendCommandResult(wire::CMD_PROGRAM_FPGA, parameters, sizeof parameters, kProgramTimeoutMs, 0, &status);
     memory.FreeAllocation(block);
     return Failed(hr) || int32_t(status) < 0 ? E_FAIL : S_OK;
 }
@@ -80,8 +80,8 @@ HRESULT CDM642::LoadAuxiliaryImages(uint32_t allocateCommand) {
         if (image.empty()) return E_FAIL;
         uint32_t parameters[8] = {uint32_t(image.size()), slot};
         uint32_t address = 0;
-        if (HRESULT hr = SendCommandResult(allocateCommand, parameters, sizeof parameters, kAuxiliaryTimeoutMs, 0,
-                                           &address);
+        if (HRESULT hr =
+                SendCommandResult(allocateCommand, parameters, sizeof parameters, kAuxiliaryTimeoutMs, 0, &address);
             Failed(hr))
             return hr;
         if (HRESULT hr = WriteMemory(address, image.data(), uint32_t(image.size())); Failed(hr)) return hr;

@@ -1,10 +1,10 @@
 // What the board does when the DSP reports a completed buffer: find the destination, stamp
 // the time, apply the host's gain and offset, run the destination's frame handler (and so
 // the application's callback) and, unless the callback keeps it, give the buffer back.
-#include "board/dm642.h"
-#include "core/debug_print.h"
 #include "board/callback_info.h"
+#include "board/dm642.h"
 #include "board/host_gain.h"
+#include "core/debug_print.h"
 
 #include <korvo_wire/mailbox.h>
 
@@ -34,8 +34,8 @@ void CDM642::ApplyHostGain(IDestinationDescriptor5 *destination, const wire::Fra
     wire::DestDescriptor descriptor{};
     if (Failed(destination->GetDescriptor(&descriptor))) return;
     const wire::BufferRecord &image = descriptor.buffers[0];
-    korvo::ApplyHostGain({reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(image.hostAddress)),
-                          descriptor.formatCode, image.width < 0 ? event.width : uint32_t(image.width),
+    korvo::ApplyHostGain({reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(image.hostAddress)), descriptor.formatCode,
+                          image.width < 0 ? event.width : uint32_t(image.width),
                           image.height < 0 ? event.height : uint32_t(image.height), image.pitch},
                          gain, offset);
 }
@@ -90,8 +90,8 @@ void CDM642::OnUnlockDestEvent(const wire::UnlockDestEvent &event) {
     if (result & kKeepBuffer) return;
 
     uint32_t reply = 0;
-    ReportHandBack(SendCommandResult(wire::CMD_UNLOCK_DEST, &event.slot, sizeof event.slot, kUnlockTimeoutMs, 0, &reply),
-                   reply);
+    ReportHandBack(
+        SendCommandResult(wire::CMD_UNLOCK_DEST, &event.slot, sizeof event.slot, kUnlockTimeoutMs, 0, &reply), reply);
 }
 
 }  // namespace korvo

@@ -12,14 +12,12 @@ using Table = std::array<uint8_t, 256>;
 
 Table MakeTable(uint8_t gain, uint8_t offset) {
     Table table;
-    for (int v = 0; v < 256; ++v)
-        table[v] = uint8_t(std::clamp((int(offset) - 128) + ((int(gain) * v) >> 7), 0, 255));
+    for (int v = 0; v < 256; ++v) table[v] = uint8_t(std::clamp((int(offset) - 128) + ((int(gain) * v) >> 7), 0, 255));
     return table;
 }
 
 // Applies `table` to the bytes of each `groupBytes`-byte group marked in `mask`.
-void MapGroups(const ImageView &image, const Table &table, uint32_t groupBytes, uint32_t groupsPerLine,
-               uint32_t mask) {
+void MapGroups(const ImageView &image, const Table &table, uint32_t groupBytes, uint32_t groupsPerLine, uint32_t mask) {
     for (uint32_t y = 0; y < image.height; ++y) {
         uint8_t *line = image.data + size_t(y) * image.pitch;
         for (uint32_t g = 0; g < groupsPerLine; ++g, line += groupBytes)

@@ -1,18 +1,17 @@
 // Bringing a board up and taking it down: the first user of a board on the machine loads
 // and starts the DSP program, later users join the running DSP, the last one stops it.
-#include "board/dm642.h"
-
 #include "board/board_table.h"
+#include "board/dm642.h"
 #include "board/eeprom.h"
 #include "board/poll.h"
 #include "board/service_thread.h"
+#include "core/debug_print.h"
 #include "driver/coff_loader.h"
 #include "driver/payload_override.h"
-#include "core/debug_print.h"
 #include "platform/resources.h"
 #include "platform/shell_folders.h"
-#include <korvo_base/text.h>
 
+#include <korvo_base/text.h>
 #include <korvo_wire/dsp_space.h>
 #include <korvo_wire/firmware.h>
 #include <korvo_wire/mailbox.h>
@@ -130,8 +129,7 @@ HRESULT CDM642::OpenBoard(int32_t boardIndex, int32_t noServiceThread) {
         if (HRESULT hr = WriteMemory(wire::kSharedModelCode, &model, 4); Failed(hr)) return hr;
         if (HRESULT hr = WriteMemory(wire::kSharedBoardVariant, &variant, 4); Failed(hr)) return hr;
         if (HRESULT hr = WriteMemory(wire::kDspStatusWord, &zero, 4); Failed(hr)) return hr;
-        if (HRESULT hr = ChangeRegister(wire::reg::kHostDspControl, wire::kHostDspInterrupt, 0); Failed(hr))
-            return hr;
+        if (HRESULT hr = ChangeRegister(wire::reg::kHostDspControl, wire::kHostDspInterrupt, 0); Failed(hr)) return hr;
 
         DebugPrint("Check DSP status\n");
         HRESULT readError = S_OK;
@@ -184,8 +182,7 @@ void CDM642::ShutDownLastUser() {
     }
     Capture(0);
     SendCommandResult(wire::CMD_SHUTDOWN, nullptr, 0, kShutdownTimeoutMs, 0, nullptr);
-    if (auto path = base::Utf8ToUtf16(platform::UserProfileDirectory() + "/kvfile.dump"))
-        WriteDebugFile(path->c_str());
+    if (auto path = base::Utf8ToUtf16(platform::UserProfileDirectory() + "/kvfile.dump")) WriteDebugFile(path->c_str());
     HoldDsp();
 }
 

@@ -21,8 +21,8 @@ void CopyWords(wire::PeripheralBlock &block, const void *data, uint32_t count) {
 
 }  // namespace
 
-HRESULT CDM642::PeripheralAccess(uint32_t bus, uint32_t reg, uint32_t direction, uint32_t count,
-                                 const void *data, uint32_t *result) {
+HRESULT CDM642::PeripheralAccess(uint32_t bus, uint32_t reg, uint32_t direction, uint32_t count, const void *data,
+                                 uint32_t *result) {
     wire::PeripheralBlock block{direction, bus, reg, count, {}};
     auto send = [&](bool withResult, uint32_t timeoutMs = kTimeoutMs) {
         return SendCommandResult(wire::CMD_PERIPHERAL, &block, sizeof block, timeoutMs, 0,
@@ -59,7 +59,8 @@ HRESULT CDM642::PeripheralAccess(uint32_t bus, uint32_t reg, uint32_t direction,
         block.count = kBulkBlocks;
         for (uint32_t k = 0; k < kBulkBlocks; ++k) {
             block.reg = kBulkBlocks * k;
-            if (data) std::memcpy(block.data, static_cast<const uint8_t *>(data) + kBulkBlockBytes * k, kBulkBlockBytes);
+            if (data)
+                std::memcpy(block.data, static_cast<const uint8_t *>(data) + kBulkBlockBytes * k, kBulkBlockBytes);
             send(false);
         }
         std::memset(block.data, 0, sizeof block.data);

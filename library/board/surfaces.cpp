@@ -1,7 +1,7 @@
 // The board's surfaces: connecting destinations and containers to its slots, describing
 // them to the DSP, disconnecting them, and handing their buffers back.
-#include "board/dm642.h"
 #include "board/buffer_interfaces.h"
+#include "board/dm642.h"
 #include "core/debug_print.h"
 
 #include <korvo_wire/mailbox.h>
@@ -63,8 +63,7 @@ HRESULT CDM642::AttachDestination(uint32_t source, IUnknown *destination, uint32
 
     wire::SetSurfaceBlock block{};
     if (HRESULT hr = PrepareDestination(dest.get(), &block.descriptor); Failed(hr)) return hr;
-    DebugPrint("set surface command size %d (offset of memory ID %d)\n", int(sizeof block),
-               int(wire::kMemoryIdOffset));
+    DebugPrint("set surface command size %d (offset of memory ID %d)\n", int(sizeof block), int(wire::kMemoryIdOffset));
     uint32_t taken = 0;
     if (Failed(AllocateSurfaceSlot(&taken))) {
         dest->UnlockMemory();
@@ -115,8 +114,8 @@ HRESULT CDM642::AttachContainer(uint32_t source, IDestinationDescriptorContainer
                                         ? wire::kContainerModeFlagged
                                         : wire::kContainerModeTurns};
     uint32_t result = 0;
-    if (Failed(SendCommandResult(wire::CMD_SET_DEST_CONTAINER, &header, sizeof header, kSurfaceTimeoutMs, 0,
-                                 &result)) ||
+    if (Failed(
+            SendCommandResult(wire::CMD_SET_DEST_CONTAINER, &header, sizeof header, kSurfaceTimeoutMs, 0, &result)) ||
         int32_t(result) < 0)
         return fail(false);
     for (uint32_t i = 0; i < count; ++i) {
@@ -140,7 +139,8 @@ HRESULT CDM642::Disconnect(uint32_t cookie) {
     DebugPrint("Delete surface index %d\n", int(cookie));
     if (Failed(FreeSurfaceSlot(cookie))) return E_FAIL;
     ComPtr<IUnknown> connected = surfaces_.Take(cookie);
-    if (auto container = QueryAs<IDestinationDescriptorContainer>(connected.get(), IID_IDestinationDescriptorContainer)) {
+    if (auto container =
+            QueryAs<IDestinationDescriptorContainer>(connected.get(), IID_IDestinationDescriptorContainer)) {
         uint32_t count = 0;
         container->GetCount(&count);
         for (uint32_t i = 0; i < count; ++i) {

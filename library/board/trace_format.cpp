@@ -106,14 +106,18 @@ void FormatInteger(BoundedText &out, const Conversion &c, uint32_t word) {
     std::array<char, 16> buffer;
     auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude, base).ptr;
     std::string digits(buffer.data(), end);
-    if (c.type == 'X') for (char &d : digits) d = char(std::toupper(static_cast<unsigned char>(d)));
+    if (c.type == 'X')
+        for (char &d : digits) d = char(std::toupper(static_cast<unsigned char>(d)));
     if (c.precision == 0 && magnitude == 0) digits.clear();
     if (c.precision > int(digits.size())) digits.insert(0, size_t(c.precision) - digits.size(), '0');
 
     std::string_view prefix;
-    if (isSigned) prefix = negative ? "-" : c.plus ? "+" : c.space ? " " : "";
-    else if (c.alternate && magnitude != 0 && base == 16) prefix = c.type == 'X' ? "0X" : "0x";
-    else if (c.alternate && base == 8 && (digits.empty() || digits[0] != '0')) digits.insert(0, 1, '0');
+    if (isSigned)
+        prefix = negative ? "-" : c.plus ? "+" : c.space ? " " : "";
+    else if (c.alternate && magnitude != 0 && base == 16)
+        prefix = c.type == 'X' ? "0X" : "0x";
+    else if (c.alternate && base == 8 && (digits.empty() || digits[0] != '0'))
+        digits.insert(0, 1, '0');
     Pad(out, c, prefix, digits);
 }
 
@@ -158,7 +162,12 @@ std::string FormatDspMessage(std::string_view format, std::span<const uint32_t, 
         }
         const uint32_t word = arguments[argument];
         switch (c->type) {
-        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': FormatInteger(out, *c, word); break;
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o': FormatInteger(out, *c, word); break;
         case 's': FormatText(out, *c, text(word)); break;
         case 'c': {
             const char character = char(word);
@@ -180,8 +189,9 @@ std::string FormatDspMessage(std::string_view format, std::span<const uint32_t, 
 
 std::string FormatTraceEntry(const wire::TraceEntry &entry, TraceTextCache &cache) {
     const std::string format = cache.Text(entry.format);
-    std::string line = FormatDspMessage(format, entry.arguments, [&](uint32_t address) { return cache.Text(address); },
-                                        kLineBuffer - kLineEnd.size() - 1);
+    std::string line = FormatDspMessage(
+        format, entry.arguments, [&](uint32_t address) { return cache.Text(address); },
+        kLineBuffer - kLineEnd.size() - 1);
     return line.append(kLineEnd);
 }
 

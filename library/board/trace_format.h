@@ -27,8 +27,7 @@ protected:
 };
 
 // Stands in for a text that cannot be read from the board.
-inline constexpr std::string_view kUnreadableText =
-    "!!!!!!!!!!!!!!Error reading the format string!!!!!!!!!!!!!!!!!!!";
+inline constexpr std::string_view kUnreadableText = "!!!!!!!!!!!!!!Error reading the format string!!!!!!!!!!!!!!!!!!!";
 
 // Texts of one dump by DSP address, each read from the board once.
 class TraceTextCache {

@@ -2,14 +2,13 @@
 // one per destination (every completed frame) and one per board (trigger line changes).
 #pragma once
 
-#include "core/destination_interfaces.h"
 #include "core/com_object.h"
+#include "core/destination_interfaces.h"
 
 namespace korvo {
 
 class CCallbackContainer : public ComObject<Implements<ICallbackContainer, IID_ICallbackContainer>> {
 public:
-
 protected:
     virtual ~CCallbackContainer() = default;
 

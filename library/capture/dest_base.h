@@ -3,9 +3,9 @@
 // service thread; the kinds of destination say how their memory is locked and read.
 #pragma once
 
-#include "core/destination_interfaces.h"
-#include "core/com_object.h"
 #include "capture/host_transform.h"
+#include "core/com_object.h"
+#include "core/destination_interfaces.h"
 #include "platform/mutex.h"
 
 #include <atomic>
@@ -14,10 +14,10 @@
 
 namespace korvo {
 
-class CDestBase
-    : public ComObject<Implements<IDestinationDescriptor5, IID_IDestinationDescriptor, IID_IDestinationDescriptor2,
-                                  IID_IDestinationDescriptor3, IID_IDestinationDescriptor4, IID_IDestinationDescriptor5>,
-                       Implements<IDestination, IID_IDestination>, Implements<IDestinationOp, IID_IDestinationOp>> {
+class CDestBase : public ComObject<
+                      Implements<IDestinationDescriptor5, IID_IDestinationDescriptor, IID_IDestinationDescriptor2,
+                                 IID_IDestinationDescriptor3, IID_IDestinationDescriptor4, IID_IDestinationDescriptor5>,
+                      Implements<IDestination, IID_IDestination>, Implements<IDestinationOp, IID_IDestinationOp>> {
 public:
     CDestBase(const CDestBase &) = delete;
     CDestBase &operator=(const CDestBase &) = delete;

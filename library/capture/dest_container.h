@@ -1,8 +1,8 @@
 // CDestinationDescriptorContainer: destinations the board fills in turn, connected as one.
 #pragma once
 
-#include "core/destination_interfaces.h"
 #include "core/com_object.h"
+#include "core/destination_interfaces.h"
 #include "platform/mutex.h"
 
 #include <vector>
@@ -15,8 +15,7 @@ public:
     CDestinationDescriptorContainer() = default;
 
     // Appends the members in order, each with a reference of its own.
-    HRESULT SetDestinationDescriptors(uint32_t count, IDestinationDescriptor5 *const *members) override
-        EXCLUDES(lock_);
+    HRESULT SetDestinationDescriptors(uint32_t count, IDestinationDescriptor5 *const *members) override EXCLUDES(lock_);
     HRESULT GetCount(uint32_t *count) override EXCLUDES(lock_);
     HRESULT GetItem(IDestinationDescriptor5 **member, uint32_t index) override EXCLUDES(lock_);
     // Every member is tried; the result is the last failure, or success.

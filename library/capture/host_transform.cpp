@@ -4,8 +4,7 @@
 
 namespace korvo {
 
-bool RotatePixels(void *pixels, uint32_t columns, uint32_t rows, int32_t transform,
-                  std::vector<uint32_t> &scratch) {
+bool RotatePixels(void *pixels, uint32_t columns, uint32_t rows, int32_t transform, std::vector<uint32_t> &scratch) {
     if (transform != kTransformRotate270 && transform != kTransformRotate90) return false;
     auto *image = static_cast<uint8_t *>(pixels);
     const size_t count = size_t(columns) * rows;

@@ -1,9 +1,9 @@
 #include "capture/mem_dest.h"
 
 #include "board/buffer_interfaces.h"
-#include "driver/device_memory.h"
-#include "core/debug_print.h"
 #include "capture/dest_formats.h"
+#include "core/debug_print.h"
+#include "driver/device_memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,8 +34,8 @@ bool InDeviceMemory(void *host, uint32_t length, uint32_t *physical) {
 CMemDest::CMemDest(void *buffer, uint32_t size, int32_t width, int32_t height, uint32_t formatCode)
     : CDestBase(MemoryDescriptor(buffer, size, width, height, formatCode)) {
     uint32_t physical = 0;
-    descriptor_.memoryKind =
-        InDeviceMemory(buffer, BoardWriteLength(descriptor_), &physical) ? wire::kMemoryContiguous : wire::kMemoryPageable;
+    descriptor_.memoryKind = InDeviceMemory(buffer, BoardWriteLength(descriptor_), &physical) ? wire::kMemoryContiguous
+                                                                                              : wire::kMemoryPageable;
 }
 
 HRESULT CMemDest::SetParams(int32_t originX, int32_t originY, int32_t width, int32_t height) {
@@ -125,7 +125,8 @@ HRESULT CMemDest::GetData(uint32_t *size, void *buffer) {
         uint32_t stored = 0;
         std::memcpy(&stored, host, sizeof stored);
         // The length comes from the board; it must lie inside the buffer.
-        if (image.size != 0 && (image.size < wire::kByteStreamDataOffset || stored > image.size - wire::kByteStreamDataOffset))
+        if (image.size != 0 &&
+            (image.size < wire::kByteStreamDataOffset || stored > image.size - wire::kByteStreamDataOffset))
             return E_FAIL;
         if (!buffer || *size < stored) {
             *size = stored;
@@ -152,13 +153,15 @@ HRESULT CMemDest::GetData(uint32_t *size, void *buffer) {
     }
     const bool whole = image.pitch % 4 == 0;
     const uint64_t stride = (uint64_t(image.pitch) + 3) & ~uint64_t(3);
-    const uint64_t readBytes = whole || image.height == 0 ? imageBytes : stride * (uint32_t(image.height) - 1) + lineBytes;
+    const uint64_t readBytes =
+        whole || image.height == 0 ? imageBytes : stride * (uint32_t(image.height) - 1) + lineBytes;
     if (image.size != 0 && readBytes > image.size) return E_FAIL;  // never past the application's buffer
     auto *out = static_cast<uint8_t *>(buffer);
     if (whole) {
         std::memcpy(out, host, imageBytes);
     } else {
-        for (uint32_t y = 0; y < uint32_t(image.height); ++y) std::memcpy(out + y * lineBytes, host + y * stride, lineBytes);
+        for (uint32_t y = 0; y < uint32_t(image.height); ++y)
+            std::memcpy(out + y * lineBytes, host + y * stride, lineBytes);
     }
     *size = uint32_t(imageBytes);
     return S_OK;

@@ -3,8 +3,8 @@
 // buffer); any other memory is locked page by page and described by a page table.
 #pragma once
 
-#include "core/device_interfaces.h"
 #include "capture/dest_base.h"
+#include "core/device_interfaces.h"
 
 namespace korvo {
 

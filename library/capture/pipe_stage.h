@@ -2,8 +2,8 @@
 // connection's cookie (the surface slot). It holds both ends until it goes.
 #pragma once
 
-#include "core/destination_interfaces.h"
 #include "core/com_object.h"
+#include "core/destination_interfaces.h"
 
 namespace korvo {
 

@@ -19,10 +19,10 @@ struct Leaf {
     void (*set)(KvSourceConfig &, uint32_t);
 };
 
-#define KV_LEAF(written, read, format, field)                                                 \
-    Leaf {                                                                                    \
+#define KV_LEAF(written, read, format, field)                                                    \
+    Leaf {                                                                                       \
         written, read, Format::format, [](const KvVideoConfig &v) { return uint32_t(v.field); }, \
-            [](KvSourceConfig &s, uint32_t x) { s.field = decltype(s.field)(x); }            \
+            [](KvSourceConfig &s, uint32_t x) { s.field = decltype(s.field)(x); }                \
     }
 
 const Leaf kLeaves[] = {

@@ -2,6 +2,7 @@
 
 #include "config/camera_element.h"
 #include "config/xml_validation.h"
+
 #include <korvo_base/text.h>
 
 #include <algorithm>

@@ -16,7 +16,6 @@ public:
     CKorvoConfig(const CKorvoConfig &) = delete;
     CKorvoConfig &operator=(const CKorvoConfig &) = delete;
 
-
     HRESULT OpenFile(const char16_t *path) override;
     HRESULT SaveFile(const char16_t *path) override;
     HRESULT GetVersion(uint32_t *version) override;

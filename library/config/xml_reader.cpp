@@ -1,8 +1,8 @@
 #include "config/xml_reader.h"
 
-#include <expat.h>
-
 #include <climits>
+
+#include <expat.h>
 
 namespace korvo {
 namespace {

@@ -1,6 +1,7 @@
 #include "core/debug_print.h"
 
 #include "platform/debug_output.h"
+
 #include <korvo_base/text.h>
 
 #include <atomic>

@@ -24,7 +24,8 @@ struct DestCallbackBlock {
 };
 static_assert(sizeof(DestCallbackBlock) == 80);
 
-inline constexpr GUID kDestCallbackKind = {0x551E503C, 0x0B53, 0x441C, {0x80, 0x19, 0x36, 0x4C, 0xC5, 0xAE, 0x0A, 0xB3}};
+inline constexpr GUID kDestCallbackKind = {
+    0x551E503C, 0x0B53, 0x441C, {0x80, 0x19, 0x36, 0x4C, 0xC5, 0xAE, 0x0A, 0xB3}};
 
 struct IDestCallbackInfo : IUnknown {
     virtual HRESULT GetInfo(DestCallbackBlock *block) = 0;

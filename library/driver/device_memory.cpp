@@ -94,8 +94,8 @@ void DeviceMemoryManager::LoadLegacyBlocks() {
         legacyLoaded_ = true;
         for (uint32_t index = 0; index < count[0]; ++index) {
             wire::MemoryBlockRecord record{{0, 0, 0, index}, {}};
-            bool got = legacy_->Control(wire::IOCTL_MEMDEV_GET_BLOCK, &record, sizeof record, &record,
-                                        sizeof record) == 0;
+            bool got =
+                legacy_->Control(wire::IOCTL_MEMDEV_GET_BLOCK, &record, sizeof record, &record, sizeof record) == 0;
             DebugPrint("Adding memory block %08x\n", record.block.physicalAddress);
             if (!got || !record.block.physicalAddress) continue;
             AddMemoryBlockLocked(record.block.physicalAddress, FromDriverAddress(record.block.userAddress),
@@ -192,8 +192,8 @@ HRESULT DeviceMemoryManager::FreeBlock(uint32_t physical) {
         auto previous = std::prev(block);
         if (!previous->inUse && EndsWhereStarts(*previous, *block)) {
             previous->length += block->length;
-            DebugPrint("Consolidating prev memory block prev phys %08x prev len %u cur phys %08x\n",
-                       previous->physical, previous->length, block->physical);
+            DebugPrint("Consolidating prev memory block prev phys %08x prev len %u cur phys %08x\n", previous->physical,
+                       previous->length, block->physical);
             blocks_.erase(block);
             block = previous;
         }

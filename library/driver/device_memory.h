@@ -3,8 +3,8 @@
 // allocations out of them, takes freed pieces back and translates addresses inside them.
 #pragma once
 
-#include "driver/kernel_interface.h"
 #include "core/com_object.h"
+#include "driver/kernel_interface.h"
 #include "platform/device_io.h"
 #include "platform/mutex.h"
 

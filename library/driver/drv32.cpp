@@ -65,8 +65,8 @@ HRESULT CDM642Drv::Chunked(uint32_t dspAddress, uint32_t length, Step step) {
     uint64_t address = dspAddress;
     uint32_t done = 0;
     while (done < length) {
-        uint32_t chunk = std::min<uint32_t>(length - done,
-                                            wire::kRequestChunkSize - uint32_t(address & (wire::kRequestChunkSize - 1)));
+        uint32_t chunk = std::min<uint32_t>(
+            length - done, wire::kRequestChunkSize - uint32_t(address & (wire::kRequestChunkSize - 1)));
         chunk = (chunk + 3) & ~3u;
         if (!step(uint32_t(address), done, chunk)) return E_FAIL;
         address += chunk;
@@ -128,7 +128,7 @@ HRESULT CDM642Drv::WriteRegister(uint32_t dspAddress, uint32_t value) {
     if (useDspMapping_) return CDM642DrvBase::WriteRegister(dspAddress, value);
     wire::RegisterRequest request{dspAddress, value};
     return Request(wire::IOCTL_DM642_WRITE_REGISTER, &request, sizeof request, &request, sizeof request) ? S_OK
-                                                                                                          : E_FAIL;
+                                                                                                         : E_FAIL;
 }
 
 HRESULT CDM642Drv::SetInterruptEvent(int eventHandle, uint32_t enable) {
@@ -172,8 +172,8 @@ HRESULT CDM642Drv::GetCommonBuffers(uint32_t *physical, void **user, uint32_t *l
         if (device_->Control(wire::IOCTL_DM642_GET_BUFFER_ENTRY, &record, sizeof record, &record, sizeof record) != 0)
             return E_FAIL;
         DebugPrint("Get DM642 buffer %d phys %08x len %d\n", int(i), record.physicalAddress, int(record.length));
-        entries.push_back({reinterpret_cast<void *>(uintptr_t(record.userAddress)), record.physicalAddress,
-                           record.length});
+        entries.push_back(
+            {reinterpret_cast<void *>(uintptr_t(record.userAddress)), record.physicalAddress, record.length});
     }
     if (entries.empty()) {
         *count = 0;

@@ -14,9 +14,8 @@ HRESULT CDM642Drv64::Probe() {
     if (!device) return E_FAIL;
     wire::QueryVersionRecord query{};
     query.version = 2;
-    return device->Control(wire::IOCTL_DM642_QUERY_VERSION, &query, sizeof query, &query, sizeof query) == 0
-               ? S_OK
-               : E_FAIL;
+    return device->Control(wire::IOCTL_DM642_QUERY_VERSION, &query, sizeof query, &query, sizeof query) == 0 ? S_OK
+                                                                                                             : E_FAIL;
 }
 
 HRESULT CDM642Drv64::Open(uint32_t boardIndex) {
@@ -65,8 +64,8 @@ HRESULT CDM642Drv64::SetInterruptEvent(int eventHandle, uint32_t enable) {
     record.eventHandle = eventHandle;
     record.enable = int32_t(enable);
     int descriptors[] = {eventHandle};
-    return device_->Control(wire::IOCTL_DM642_SET_EVENT64, &record, sizeof record, nullptr, 0, nullptr,
-                            descriptors) == 0
+    return device_->Control(wire::IOCTL_DM642_SET_EVENT64, &record, sizeof record, nullptr, 0, nullptr, descriptors) ==
+                   0
                ? S_OK
                : E_FAIL;
 }

@@ -108,8 +108,9 @@ HRESULT CDM642DrvBase::WindowTransfer(uint32_t dspAddress, uint32_t length, Copy
 HRESULT CDM642DrvBase::ReadMemory(uint32_t dspAddress, void *destination, uint32_t length) {
     if (length && !destination) return E_POINTER;
     auto *out = static_cast<uint8_t *>(destination);
-    return WindowTransfer(dspAddress, length,
-                          [&](uint8_t *window, uint32_t done, uint32_t part) { std::memcpy(out + done, window, part); });
+    return WindowTransfer(dspAddress, length, [&](uint8_t *window, uint32_t done, uint32_t part) {
+        std::memcpy(out + done, window, part);
+    });
 }
 
 HRESULT CDM642DrvBase::WriteMemory(uint32_t dspAddress, const void *source, uint32_t length) {

@@ -2,8 +2,8 @@
 // board, and the mutex that makes page selection and copy one step.
 #pragma once
 
-#include "driver/kernel_interface.h"
 #include "core/com_object.h"
+#include "driver/kernel_interface.h"
 #include "platform/device_io.h"
 #include "platform/mutex.h"
 
@@ -13,7 +13,6 @@ namespace korvo {
 
 class CDM642DrvBase : public ComObject<Implements<IKernelInterface2, IID_IKernelInterface, IID_IKernelInterface2>> {
 public:
-
     HRESULT ReadMemory(uint32_t dspAddress, void *destination, uint32_t length) override EXCLUDES(windowLock_);
     HRESULT WriteMemory(uint32_t dspAddress, const void *source, uint32_t length) override EXCLUDES(windowLock_);
     HRESULT ReadRegister(uint32_t dspAddress, uint32_t *value) override EXCLUDES(windowLock_);

@@ -38,7 +38,7 @@ ScanResult ScanAndOverride(const PciAccess &pci, uint32_t payload) {
             // The registry value is stored already shifted into bits 5 to 7.
             control = (control & ~kPayloadMask) | payload;
             return pci.write(bus, device, wire::kBridgeDeviceControlRegister, control) ? ScanResult::Written
-                                                                                      : ScanResult::Failed;
+                                                                                       : ScanResult::Failed;
         }
     }
     return ScanResult::NotFound;

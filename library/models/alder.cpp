@@ -1,7 +1,7 @@
 #include "models/alder.h"
 
-#include "driver/payload_override.h"
 #include "core/debug_print.h"
+#include "driver/payload_override.h"
 #include "models/default_configuration.h"
 #include "sources/source_config_store.h"
 
@@ -76,7 +76,8 @@ HRESULT CDM642_Alder::SetSourceParams(const void *parameters) {
     const auto &selection = *static_cast<const SourceSelection *>(parameters);
     platform::MutexLock guard(selectionLock_);
     const int32_t input = selection.input == -1 ? currentInput_ : selection.input;
-    const GUID &id = selection.configuration == KVSOURCECONFIG_CURRENT ? currentConfiguration_ : selection.configuration;
+    const GUID &id =
+        selection.configuration == KVSOURCECONFIG_CURRENT ? currentConfiguration_ : selection.configuration;
     std::optional<KvVideoConfig> video = SourceConfigs().Find(id);
     if (!video) return E_FAIL;
     if (BoardVariant() != 4 && video->videoStandard != 0 && video->videoStandard != 1) return E_FAIL;

@@ -1,7 +1,7 @@
 #include "models/birch.h"
 
-#include "driver/payload_override.h"
 #include "core/device_interfaces.h"
+#include "driver/payload_override.h"
 #include "models/default_configuration.h"
 #include "sources/source_config_store.h"
 

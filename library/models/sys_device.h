@@ -2,14 +2,13 @@
 // little of itself.
 #pragma once
 
-#include "core/device_interfaces.h"
 #include "core/com_object.h"
+#include "core/device_interfaces.h"
 
 namespace korvo {
 
 class CSysDevice final : public ComObject<Implements<IBaseDevice2, IID_IBaseDevice, IID_IBaseDevice2>> {
 public:
-
     HRESULT Open(int32_t) override { return S_OK; }
     HRESULT Close() override { return S_OK; }
     HRESULT CreatePipe(const GUID &, IUnknown **) override { return E_NOTIMPL; }

@@ -25,7 +25,8 @@ uint64_t FileTime(const timespec &time) {
 
 uint32_t TickCount() {
     timespec now = Now(CLOCK_MONOTONIC);
-    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000);
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000 +
+                                 static_cast<uint64_t>(now.tv_nsec) / 1000000);
 }
 
 uint64_t SystemTimeAsFileTime() { return FileTime(Now(CLOCK_REALTIME)); }
@@ -34,7 +35,8 @@ uint64_t LocalTimeAsFileTime() {
     timespec now = Now(CLOCK_REALTIME);
     tm local;
     if (!localtime_r(&now.tv_sec, &local)) return FileTime(now);
-    return FileTime(now) + static_cast<uint64_t>(static_cast<int64_t>(local.tm_gmtoff) * static_cast<int64_t>(kUnitsPerSecond));
+    return FileTime(now) +
+           static_cast<uint64_t>(static_cast<int64_t>(local.tm_gmtoff) * static_cast<int64_t>(kUnitsPerSecond));
 }
 
 void SleepMs(uint32_t ms) {

@@ -1,24 +1,23 @@
 #include "platform/device_io.h"
 
 #include <korvo_base/runtime_dir.h>
-
 #include <korvo_wire/dsp_space.h>
 #include <korvo_wire/endpoint.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstring>
 #include <dirent.h>
 #include <linux/futex.h>
-
-#include <chrono>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
 #include <vector>
 
 namespace korvo::platform {
@@ -152,16 +151,14 @@ DeviceFile::~DeviceFile() {
 }
 
 uint32_t DeviceFile::Control(uint32_t code, const void *input, uint32_t inputLength, void *output,
-                             uint32_t outputLength, uint32_t *bytesReturned,
-                             std::span<const int> descriptors) {
+                             uint32_t outputLength, uint32_t *bytesReturned, std::span<const int> descriptors) {
     if (bytesReturned) *bytesReturned = 0;
     if (inputLength > wire::kMaxRequestLength || outputLength > wire::kMaxRequestLength ||
         descriptors.size() > wire::kMaxDescriptors)
         return wire::kErrorInvalidParameter;
     MutexLock guard(requestLock_);
     wire::RequestHeader header{code, inputLength, outputLength, uint32_t(descriptors.size())};
-    if (!SendWithDescriptors(socket_, &header, sizeof header, descriptors) ||
-        !SendAll(socket_, input, inputLength))
+    if (!SendWithDescriptors(socket_, &header, sizeof header, descriptors) || !SendAll(socket_, input, inputLength))
         return wire::kErrorGenFailure;
     return ReceiveReply(output, outputLength, bytesReturned);
 }
@@ -188,8 +185,8 @@ uint32_t DeviceFile::ReceiveReply(void *output, uint32_t outputLength, uint32_t 
         if (!fits) continue;
         // A 4-byte address field needs a mapping below 4 GiB.
         int flags = MAP_SHARED | (d.patchWidth == 4 ? MAP_32BIT : 0);
-        void *address = mmap(nullptr, d.length, PROT_READ | PROT_WRITE, flags, descriptors[d.fdIndex],
-                             off_t(d.fileOffset));
+        void *address =
+            mmap(nullptr, d.length, PROT_READ | PROT_WRITE, flags, descriptors[d.fdIndex], off_t(d.fileOffset));
         if (address == MAP_FAILED) {
             reply.error = reply.error ? reply.error : wire::kErrorNotEnoughMemory;
             continue;
@@ -209,8 +206,8 @@ bool DeviceFile::MoveView(void *address, uint64_t fileOffset) {
     MutexLock guard(viewLock_);
     auto it = views_.find(address);
     if (it == views_.end()) return false;
-    void *moved = mmap(address, it->second.length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
-                       it->second.fd, off_t(fileOffset));
+    void *moved = mmap(address, it->second.length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, it->second.fd,
+                       off_t(fileOffset));
     return moved == address;
 }
 

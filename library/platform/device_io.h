@@ -32,9 +32,9 @@ public:
     // One request: `input` goes out, up to `outputLength` bytes come back into `output`
     // (which may be the same buffer). `descriptors` travel with the request. Returns the
     // driver's Windows error code, 0 on success.
-    uint32_t Control(uint32_t code, const void *input, uint32_t inputLength, void *output,
-                     uint32_t outputLength, uint32_t *bytesReturned = nullptr,
-                     std::span<const int> descriptors = {}) EXCLUDES(requestLock_, viewLock_);
+    uint32_t Control(uint32_t code, const void *input, uint32_t inputLength, void *output, uint32_t outputLength,
+                     uint32_t *bytesReturned = nullptr, std::span<const int> descriptors = {})
+        EXCLUDES(requestLock_, viewLock_);
 
     // Re-points a view this device mapped at `address` onto `fileOffset` of the same object.
     bool MoveView(void *address, uint64_t fileOffset) EXCLUDES(viewLock_);
@@ -47,8 +47,8 @@ private:
         uint64_t length;
     };
     explicit DeviceFile(int socket) : socket_(socket) {}
-    uint32_t ReceiveReply(void *output, uint32_t outputLength, uint32_t *bytesReturned)
-        REQUIRES(requestLock_) EXCLUDES(viewLock_);
+    uint32_t ReceiveReply(void *output, uint32_t outputLength, uint32_t *bytesReturned) REQUIRES(requestLock_)
+        EXCLUDES(viewLock_);
 
     int socket_;
     Mutex requestLock_;  // one exchange at a time on the socket; the view lock is taken under it

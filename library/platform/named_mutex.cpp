@@ -23,16 +23,13 @@ bool Initialise(void *memory) {
 
 LockResult Outcome(pthread_mutex_t *mutex, int error) {
     switch (error) {
-    case 0:
-        return LockResult::Acquired;
+    case 0: return LockResult::Acquired;
     case EOWNERDEAD:
         // The owner died holding it: whatever it guarded is the new owner's to check.
         return pthread_mutex_consistent(mutex) == 0 ? LockResult::Abandoned : LockResult::Failed;
     case ETIMEDOUT:
-    case EBUSY:
-        return LockResult::Timeout;
-    default:
-        return LockResult::Failed;
+    case EBUSY: return LockResult::Timeout;
+    default: return LockResult::Failed;
     }
 }
 

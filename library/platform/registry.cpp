@@ -106,7 +106,8 @@ std::optional<Value> FindValue(std::string_view keyPath, std::string_view valueN
         if (text.front() == '[') {
             // A key outside HKEY_LOCAL_MACHINE, or a deletion "[-...]", is never ours.
             std::string_view key = text.substr(1, text.size() - 2);
-            inKey = text.ends_with(']') && key.size() >= kRoot.size() && EqualIgnoringCase(key.substr(0, kRoot.size()), kRoot) &&
+            inKey = text.ends_with(']') && key.size() >= kRoot.size() &&
+                    EqualIgnoringCase(key.substr(0, kRoot.size()), kRoot) &&
                     EqualIgnoringCase(TrimBackslashes(key.substr(kRoot.size())), TrimBackslashes(keyPath));
             continue;
         }

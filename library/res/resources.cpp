@@ -8,17 +8,19 @@
 
 // Each image lies in read-only data between two labels local to this unit; the build names
 // the directory the images were generated in, and rebuilds this unit when they change.
-#define KORVO_RESOURCE(id, file)                                                                \
-    asm(".pushsection .rodata.korvo_resources,\"a\"\n"                                          \
-        ".balign 16\n"                                                                          \
-        "korvo_resource_" #id ":\n"                                                             \
-        ".incbin \"" KORVO_FIRMWARE_DIR "/" file "\"\n"                                         \
-        "korvo_resource_" #id "_end:\n"                                                         \
-        ".popsection\n");                                                                       \
-    extern "C" __attribute__((visibility("hidden"))) const uint8_t korvo_resource_##id[],       \
-        korvo_resource_##id##_end[];                                                            \
-    static const korvo::platform::ResourceRegistration registration##id {                       \
-        id, { korvo_resource_##id, korvo_resource_##id##_end }                                  \
+#define KORVO_RESOURCE(id, file)                                                                                       \
+    asm(".pushsection .rodata.korvo_resources,\"a\"\n"                                                                 \
+        ".balign 16\n"                                                                                                 \
+        "korvo_resource_" #id                                                                                          \
+        ":\n"                                                                                                          \
+        ".incbin \"" KORVO_FIRMWARE_DIR "/" file                                                                       \
+        "\"\n"                                                                                                         \
+        "korvo_resource_" #id                                                                                          \
+        "_end:\n"                                                                                                      \
+        ".popsection\n");                                                                                              \
+    extern "C" __attribute__((visibility("hidden"))) const uint8_t korvo_resource_##id[], korvo_resource_##id##_end[]; \
+    static const korvo::platform::ResourceRegistration registration##id {                                              \
+        id, { korvo_resource_##id, korvo_resource_##id##_end }                                                         \
     }
 
 // Listed by number, which the labels need: the numbers the resources are known by elsewhere.

@@ -1,7 +1,7 @@
 #include "sources/source_config_store.h"
 
-#include "sources/builtin_source_configs.h"
 #include "platform/guid.h"
+#include "sources/builtin_source_configs.h"
 
 #include <algorithm>
 #include <cstring>

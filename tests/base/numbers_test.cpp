@@ -11,9 +11,18 @@ TEST(Numbers, AreDecimalOrHexWithinTheirRange) {
         const char *text;
         std::optional<uint64_t> value;
     };
-    const Case cases[] = {{"0", 0},          {"42", 42},          {"0x208", 0x208},      {"0X1f", 0x1F},
-                          {"1000", 1000},    {"1001", std::nullopt}, {"-1", std::nullopt}, {"", std::nullopt},
-                          {"0x", std::nullopt}, {"12a", std::nullopt}, {" 1", std::nullopt}, {"+1", std::nullopt},
+    const Case cases[] = {{"0", 0},
+                          {"42", 42},
+                          {"0x208", 0x208},
+                          {"0X1f", 0x1F},
+                          {"1000", 1000},
+                          {"1001", std::nullopt},
+                          {"-1", std::nullopt},
+                          {"", std::nullopt},
+                          {"0x", std::nullopt},
+                          {"12a", std::nullopt},
+                          {" 1", std::nullopt},
+                          {"+1", std::nullopt},
                           {"99999999999999999999", std::nullopt}};
     for (const Case &c : cases) EXPECT_EQ(ParseNumber(c.text, 0, 1000), c.value) << c.text;
 }

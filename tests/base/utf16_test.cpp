@@ -8,8 +8,7 @@ namespace {
 using korvo::base::Utf16ToUtf8;
 using korvo::base::Utf8ToUtf16;
 
-TEST(Utf16, ConvertsBothWays)
-{
+TEST(Utf16, ConvertsBothWays) {
     struct Case {
         std::string utf8;
         std::u16string utf16;
@@ -22,19 +21,16 @@ TEST(Utf16, ConvertsBothWays)
     }
 }
 
-TEST(Utf16, RefusesMalformedUtf8)
-{
+TEST(Utf16, RefusesMalformedUtf8) {
     for (const std::string_view bad : {"\xff", "\x80", "\xc3", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80",
-                                  "\xf4\x90\x80\x80", "\xf8\x88\x80\x80\x80", "ok\xe2\x82"})
+                                       "\xf4\x90\x80\x80", "\xf8\x88\x80\x80\x80", "ok\xe2\x82"})
         EXPECT_EQ(Utf8ToUtf16(bad), std::nullopt) << testing::PrintToString(bad);
 }
 
-TEST(Utf16, RefusesUnpairedSurrogates)
-{
+TEST(Utf16, RefusesUnpairedSurrogates) {
     for (const auto &bad : {std::u16string{char16_t(0xD800)}, std::u16string{char16_t(0xDC00)},
-                                     std::u16string{char16_t(0xD83D), u'a'},
-                                     std::u16string{char16_t(0xDE00), char16_t(0xD83D)}})
+                            std::u16string{char16_t(0xD83D), u'a'}, std::u16string{char16_t(0xDE00), char16_t(0xD83D)}})
         EXPECT_EQ(Utf16ToUtf8(bad), std::nullopt);
 }
 
-} // namespace
+}  // namespace

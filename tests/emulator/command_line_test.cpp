@@ -4,10 +4,11 @@
 
 #include <korvo_wire/requests.h>
 
-#include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
-#include <signal.h>
+
+#include <gtest/gtest.h>
 
 namespace korvo::test {
 namespace {

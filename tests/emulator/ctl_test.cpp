@@ -20,8 +20,8 @@ struct CtlCase {
 };
 
 TEST(Ctl, CommandsAnswerFromTheBoards) {
-    RunningEmulator emulator({"--boards", "alder:2,cedar:1,birchhd:3", "--eeprom", "1:5=0", "--eeprom",
-                              "2:200=0xBEEF", "--eeprom", "0:18=12"});
+    RunningEmulator emulator({"--boards", "alder:2,cedar:1,birchhd:3", "--eeprom", "1:5=0", "--eeprom", "2:200=0xBEEF",
+                              "--eeprom", "0:18=12"});
     const CtlCase cases[] = {
         {{"eeprom", "0", "5"}, 0, "0x0001\n"},
         {{"eeprom", "0", "17"}, 0, "0x0002\n"},
@@ -45,8 +45,10 @@ TEST(Ctl, CommandsAnswerFromTheBoards) {
         std::string shown = ::testing::PrintToString(ctl.arguments);
         Finished finished = emulator.Ctl(ctl.arguments);
         EXPECT_EQ(finished.exitCode, ctl.exitCode) << shown;
-        if (ctl.exitCode == 0) EXPECT_EQ(finished.out, ctl.out) << shown;
-        else EXPECT_NE(finished.err.find(ctl.out), std::string::npos) << shown << " said: " << finished.err;
+        if (ctl.exitCode == 0)
+            EXPECT_EQ(finished.out, ctl.out) << shown;
+        else
+            EXPECT_NE(finished.err.find(ctl.out), std::string::npos) << shown << " said: " << finished.err;
     }
 }
 

@@ -107,9 +107,7 @@ ClientReply DeviceClient::Call(uint32_t code, std::span<const uint8_t> input, ui
     return result;
 }
 
-void DeviceClient::SendRaw(std::span<const uint8_t> bytes) {
-    send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-}
+void DeviceClient::SendRaw(std::span<const uint8_t> bytes) { send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
 
 bool DeviceClient::ClosedByPeer() {
     pollfd stream{socket_, POLLIN, 0};

@@ -40,8 +40,9 @@ public:
                      std::span<const int> fds = {});
 
     template <class Record>
-        requires std::is_trivially_copyable_v<Record>
-    ClientReply Call(uint32_t code, const Record &input, uint32_t outputLength, std::span<const int> fds = {}) {
+    requires std::is_trivially_copyable_v<Record> ClientReply Call(uint32_t code, const Record &input,
+                                                                   uint32_t outputLength,
+                                                                   std::span<const int> fds = {}) {
         return Call(code, {reinterpret_cast<const uint8_t *>(&input), sizeof input}, outputLength, fds);
     }
 

@@ -3,9 +3,9 @@
 #include "dsp_host.h"
 #include "emulator_process.h"
 
-#include <korvo_wire/models.h>
 #include <korvo_wire/dsp_space.h>
 #include <korvo_wire/mailbox.h>
+#include <korvo_wire/models.h>
 
 #include <gtest/gtest.h>
 

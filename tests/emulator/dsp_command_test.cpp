@@ -3,10 +3,10 @@
 #include "dsp_host.h"
 #include "emulator_process.h"
 
-#include <korvo_wire/models.h>
 #include <korvo_wire/dsp_space.h>
 #include <korvo_wire/firmware.h>
 #include <korvo_wire/mailbox.h>
+#include <korvo_wire/models.h>
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,7 @@ struct Exchange {
     std::vector<uint32_t> reply;
 };
 
-std::vector<uint32_t> PeripheralBlockWords(uint32_t direction, uint32_t bus, uint32_t reg,
-                                           std::vector<uint16_t> data) {
+std::vector<uint32_t> PeripheralBlockWords(uint32_t direction, uint32_t bus, uint32_t reg, std::vector<uint16_t> data) {
     PeripheralBlock block{direction, bus, reg, direction == 0 ? static_cast<uint32_t>(data.size()) : 1, {}};
     std::ranges::copy(data, block.data);
     std::vector<uint32_t> words(sizeof block / 4);
@@ -69,8 +68,8 @@ TEST(DspCommand, EachCommandIsAnsweredInTheMailbox) {
         {0x00ABCDEF, {}, {kRefused}},
     };
     for (const Exchange &exchange : exchanges) {
-        std::optional<std::vector<uint32_t>> reply = host.Command(exchange.command, exchange.parameters,
-                                                                  exchange.reply.size());
+        std::optional<std::vector<uint32_t>> reply =
+            host.Command(exchange.command, exchange.parameters, exchange.reply.size());
         ASSERT_TRUE(reply) << std::hex << exchange.command;
         EXPECT_EQ(*reply, exchange.reply) << std::hex << exchange.command;
     }

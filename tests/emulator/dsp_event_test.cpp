@@ -4,8 +4,8 @@
 #include "emulator_process.h"
 #include "event_fd.h"
 
-#include <korvo_wire/models.h>
 #include <korvo_wire/mailbox.h>
+#include <korvo_wire/models.h>
 #include <korvo_wire/requests.h>
 
 #include <gtest/gtest.h>

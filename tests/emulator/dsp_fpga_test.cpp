@@ -4,16 +4,16 @@
 #include "emulator_process.h"
 
 #include <korvo_firmware/image_format.h>
-#include <korvo_wire/models.h>
 #include <korvo_wire/firmware.h>
 #include <korvo_wire/mailbox.h>
+#include <korvo_wire/models.h>
 #include <korvo_wire/requests.h>
-
-#include <gtest/gtest.h>
 
 #include <sys/mman.h>
 
 #include <numeric>
+
+#include <gtest/gtest.h>
 
 namespace korvo::test {
 namespace {

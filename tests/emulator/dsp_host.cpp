@@ -92,20 +92,13 @@ void DspHost::LoadProgram(ProgramDefect defect) {
     uint32_t canary = kCinitCanary;
 
     switch (defect) {
-    case ProgramDefect::kNone:
-        break;
-    case ProgramDefect::kMagic:
-        identity.magic[0] = 'X';
-        break;
-    case ProgramDefect::kTextChecksum:
-        text.back() ^= 1;
-        break;
+    case ProgramDefect::kNone: break;
+    case ProgramDefect::kMagic: identity.magic[0] = 'X'; break;
+    case ProgramDefect::kTextChecksum: text.back() ^= 1; break;
     case ProgramDefect::kCanary:
         canary = 0;  // the auto-initialisation records were not applied
         break;
-    case ProgramDefect::kBss:
-        bss[kBssSize / 2] = 1;
-        break;
+    case ProgramDefect::kBss: bss[kBssSize / 2] = 1; break;
     }
 
     std::vector<uint32_t> table;

@@ -31,10 +31,10 @@ TEST(Eeprom, IdentityWordsReadThroughTheMappedWindow) {
         uint16_t value;
     };
     const Word cases[] = {
-        {0, eeprom::kModelCode, 1},      {0, eeprom::kVariant, 2},           {0, eeprom::kSerialLow, 0},
-        {0, eeprom::kSerialHigh, 0x4B56}, {0, eeprom::kRevision, 3},         {1, eeprom::kModelCode, 3},
-        {1, eeprom::kSerialLow, 1},       {1, 40, 0x55AA},                    {1, 41, 0},
-        {2, eeprom::kModelCode, 4},       {2, eeprom::kVariant, 9},           {2, eeprom::kSerialLow, 2},
+        {0, eeprom::kModelCode, 1},       {0, eeprom::kVariant, 2},  {0, eeprom::kSerialLow, 0},
+        {0, eeprom::kSerialHigh, 0x4B56}, {0, eeprom::kRevision, 3}, {1, eeprom::kModelCode, 3},
+        {1, eeprom::kSerialLow, 1},       {1, 40, 0x55AA},           {1, 41, 0},
+        {2, eeprom::kModelCode, 4},       {2, eeprom::kVariant, 9},  {2, eeprom::kSerialLow, 2},
     };
     for (const Word &expected : cases) {
         DeviceClient client(emulator.EndpointPath("dm642-" + std::to_string(expected.board)));

@@ -5,9 +5,9 @@
 
 #include <korvo_wire/requests.h>
 
-#include <gtest/gtest.h>
-
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace korvo::test {
 namespace {

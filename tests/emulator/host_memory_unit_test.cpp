@@ -1,19 +1,18 @@
 // Host memory as the board reaches it, on its own: bus ranges resolve into driver buffers
 // mapped in the emulator and into locked pages of their owner, across the boundaries
 // between them, and nowhere else.
-#include "page_buffer.h"
-
 #include "bus/bus_buffer.h"
 #include "bus/host_memory.h"
 #include "bus/page_locks.h"
-
-#include <gtest/gtest.h>
+#include "page_buffer.h"
 
 #include <unistd.h>
 
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace korvo::test {
 namespace {
@@ -69,8 +68,7 @@ protected:
         std::vector<uint32_t> frames(kLockedPages);
         std::memcpy(frames.data(), locked_.Data(), frames.size() * sizeof(uint32_t));
         // A fresh set of locks hands out frames in order from the first.
-        for (uint32_t page = 0; page < kLockedPages; ++page)
-            ASSERT_EQ(frames[page], PageLocks::kFirstFrame + page);
+        for (uint32_t page = 0; page < kLockedPages; ++page) ASSERT_EQ(frames[page], PageLocks::kFirstFrame + page);
         std::vector<uint8_t> marks = Marks(kLockedStart, kLockedPages * kPage);
         std::memcpy(locked_.Data(), marks.data(), marks.size());
     }
@@ -101,7 +99,7 @@ const Range kRanges[] = {
     {"from a driver buffer into a locked page", kLockedStart - 0x100, 0x200, true, 2},
     {"inside a locked page", kLockedStart + 0x10, 0x20, true, 1},
     {"across every locked page, which lie together in their owner", kLockedStart + 0x800, 2 * kPage, true, 1},
-    {"from the last locked page into nothing", kLockedStart + kLockedPages * kPage - 0x10, 0x20, false, {}},
+    {"from the last locked page into nothing", kLockedStart + kLockedPages *kPage - 0x10, 0x20, false, {}},
     {"from nothing into a driver buffer", kFirstBuffer - 0x10, 0x20, false, {}},
     {"nowhere", 0x1000, 0x10, false, {}},
     {"past the end of the bus", 0xFFFFFFF0, 0x20, false, {}},

@@ -74,8 +74,7 @@ TEST(LegacyDevice, ReleaseAcceptsOnlyABlockView) {
     MemoryBlockRecord block = GetBlock(legacy, 1);
     EXPECT_EQ(legacy.Call(IOCTL_MEMDEV_RELEASE_BLOCK, TranslateRecord{block.block.userAddress, 0, 0}, 0).error,
               kErrorSuccess);
-    EXPECT_EQ(legacy.Call(IOCTL_MEMDEV_RELEASE_BLOCK, TranslateRecord{0x1000, 0, 0}, 0).error,
-              kErrorInvalidParameter);
+    EXPECT_EQ(legacy.Call(IOCTL_MEMDEV_RELEASE_BLOCK, TranslateRecord{0x1000, 0, 0}, 0).error, kErrorInvalidParameter);
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <korvo_wire/dsp_space.h>
 #include <korvo_wire/requests.h>
 
-#include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace korvo::test {
 namespace {
@@ -58,8 +58,7 @@ TEST(ManyClients, SeveralProcessesUseOneEmulatorAtOnce) {
                 bool passed = false;
                 try {
                     passed = work(emulator, board);
-                } catch (...) {
-                }
+                } catch (...) {}
                 _exit(passed ? 0 : 1);
             }
             children.push_back(child);

@@ -3,15 +3,15 @@
 #include "dsp_host.h"
 #include "emulator_process.h"
 
-#include <korvo_wire/models.h>
 #include <korvo_wire/mailbox.h>
+#include <korvo_wire/models.h>
 #include <korvo_wire/surfaces.h>
-
-#include <gtest/gtest.h>
 
 #include <sys/mman.h>
 
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 namespace korvo::test {
 namespace {

@@ -6,9 +6,9 @@
 #include <korvo_wire/dsp_space.h>
 #include <korvo_wire/requests.h>
 
-#include <gtest/gtest.h>
-
 #include <numeric>
+
+#include <gtest/gtest.h>
 
 namespace korvo::test {
 namespace {
@@ -112,8 +112,8 @@ std::vector<CommonBufferRecord> ListBuffers(DeviceClient &client) {
     EXPECT_EQ(count.error, kErrorSuccess);
     std::vector<CommonBufferRecord> buffers;
     for (uint32_t index = 0; index < count.As<uint32_t>(); ++index) {
-        ClientReply entry = client.Call(IOCTL_DM642_GET_BUFFER_ENTRY, CommonBufferRecord{0, 0, 0, index},
-                                        sizeof(CommonBufferRecord));
+        ClientReply entry =
+            client.Call(IOCTL_DM642_GET_BUFFER_ENTRY, CommonBufferRecord{0, 0, 0, index}, sizeof(CommonBufferRecord));
         EXPECT_EQ(entry.error, kErrorSuccess);
         buffers.push_back(entry.As<CommonBufferRecord>());
     }
@@ -126,8 +126,8 @@ TEST(Memory, The32BitDriverReportsItsCommonBuffersInTheGivenOrder) {
     DeviceClient client(emulator.EndpointPath("dm642-0"));
     std::vector<CommonBufferRecord> buffers = ListBuffers(client);
     ASSERT_EQ(buffers.size(), 3u);
-    const std::pair<uint32_t, uint32_t> expected[] = {{0x01100000, 0x100000}, {0x01000000, 0x100000},
-                                                      {0x03000000, 0x2000}};
+    const std::pair<uint32_t, uint32_t> expected[] = {
+        {0x01100000, 0x100000}, {0x01000000, 0x100000}, {0x03000000, 0x2000}};
     for (size_t i = 0; i < buffers.size(); ++i) {
         EXPECT_EQ(buffers[i].physicalAddress, expected[i].first);
         EXPECT_EQ(buffers[i].length, expected[i].second);

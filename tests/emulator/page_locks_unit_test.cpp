@@ -1,16 +1,15 @@
 // The page locks on their own: each locked page gets a bus page frame that leads back to
 // the owner's page, and only the session that locked a buffer unlocks it.
-#include "page_buffer.h"
-
 #include "bus/page_locks.h"
-
-#include <gtest/gtest.h>
+#include "page_buffer.h"
 
 #include <unistd.h>
 
 #include <cstring>
 #include <set>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace korvo::test {
 namespace {

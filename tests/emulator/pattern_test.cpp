@@ -2,9 +2,9 @@
 // counter and marker that change by frame, the label per board and input, the adjustments.
 #include <pattern.h>
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 namespace korvo::pattern {
 namespace {
@@ -18,11 +18,10 @@ struct FormatCase {
 };
 
 const FormatCase kFormats[] = {
-    {0x0F, 6144, 1},    {0x10, 6144, 1},   {0x18, 9216, 1},    {0x20, 12288, 1},  {0x10C, 4608, 3},
-    {0x10F, 6144, 1},   {0x110, 6144, 1},  {0x111, 6144, 3},   {0x120, 12288, 3}, {0x208, 3072, 1},
-    {0x20A, 6144, 1},   {0x20C, 6144, 1},  {0x20D, 6144, 1},   {0x210, 6144, 1},  {0x408, 3328, 1},
-    {0x808, 3072, 1},   {0x1018, 9216, 3}, {0x1118, 9216, 3},  {0x1130, 18432, 3}, {0x2018, 9216, 1},
-    {0x77, 12288, 1},  // unknown: 32-bit RGB
+    {0x0F, 6144, 1},    {0x10, 6144, 1},   {0x18, 9216, 1},   {0x20, 12288, 1}, {0x10C, 4608, 3},  {0x10F, 6144, 1},
+    {0x110, 6144, 1},   {0x111, 6144, 3},  {0x120, 12288, 3}, {0x208, 3072, 1}, {0x20A, 6144, 1},  {0x20C, 6144, 1},
+    {0x20D, 6144, 1},   {0x210, 6144, 1},  {0x408, 3328, 1},  {0x808, 3072, 1}, {0x1018, 9216, 3}, {0x1118, 9216, 3},
+    {0x1130, 18432, 3}, {0x2018, 9216, 1}, {0x77, 12288, 1},  // unknown: 32-bit RGB
 };
 
 uint32_t Byte(const std::vector<uint8_t> &bytes, size_t at) { return bytes.at(at); }
@@ -62,8 +61,13 @@ std::vector<uint32_t> Stored(const Layout &layout, const std::vector<uint8_t> &b
         size_t pair = row0 + 4 * (x / 2);
         return {Byte(b, pair + (x % 2 ? 2 : 0)), Byte(b, pair + 1), Byte(b, pair + 3)};
     }
-    case 0x208: case 0x808: case 0x408: return {Byte(b, row0 + x)};
-    case 0x20A: case 0x20C: case 0x20D: case 0x210: return {Cell(b, row0 + 2 * x) >> ((layout.format & 0xFF) - 8)};
+    case 0x208:
+    case 0x808:
+    case 0x408: return {Byte(b, row0 + x)};
+    case 0x20A:
+    case 0x20C:
+    case 0x20D:
+    case 0x210: return {Cell(b, row0 + 2 * x) >> ((layout.format & 0xFF) - 8)};
     default: return {Byte(b, row0 + 4 * x + 2), Byte(b, row0 + 4 * x + 1), Byte(b, row0 + 4 * x)};
     }
 }
@@ -73,11 +77,23 @@ std::vector<uint32_t> Expected(uint32_t format, Rgb c) {
     switch (format) {
     case 0x0F: return {c.r & 0xF8u, c.g & 0xF8u, c.b & 0xF8u};
     case 0x10: return {c.r & 0xF8u, c.g & 0xFCu, c.b & 0xF8u};
-    case 0x10C: case 0x10F: case 0x110: case 0x111: case 0x120: case 0x1118: case 0x1130: {
+    case 0x10C:
+    case 0x10F:
+    case 0x110:
+    case 0x111:
+    case 0x120:
+    case 0x1118:
+    case 0x1130: {
         Yuv q = ToYuv(c);
         return {q.y, q.u, q.v};
     }
-    case 0x208: case 0x20A: case 0x20C: case 0x20D: case 0x210: case 0x408: case 0x808: return {ToGrey(c)};
+    case 0x208:
+    case 0x20A:
+    case 0x20C:
+    case 0x20D:
+    case 0x210:
+    case 0x408:
+    case 0x808: return {ToGrey(c)};
     default: return {c.r, c.g, c.b};
     }
 }

@@ -24,10 +24,17 @@ TEST(Pci, AScanFindsEachBoardsBridgeWithItsDspBehind) {
         uint32_t bus, device, function, reg, value;
     };
     const Slot cases[] = {
-        {0, 0, 0, 0, 0x12378086},         {0, 28, 0, 0, kXio2000BridgeId}, {1, 0, 0, 0, 0xFFFFFFFF},
-        {2, 0, 0, 0, kXio2000BridgeId},   {3, 0, 0, 0, kDm642Id},         {4, 0, 0, 0, kXio2000BridgeId},
-        {5, 0, 0, 0, kDm642Id},           {6, 0, 0, 0, 0xFFFFFFFF},       {3, 1, 0, 0, 0xFFFFFFFF},
-        {3, 0, 1, 0, 0xFFFFFFFF},         {2, 0, 0, kBridgeDeviceControlRegister, 0x00002810},
+        {0, 0, 0, 0, 0x12378086},
+        {0, 28, 0, 0, kXio2000BridgeId},
+        {1, 0, 0, 0, 0xFFFFFFFF},
+        {2, 0, 0, 0, kXio2000BridgeId},
+        {3, 0, 0, 0, kDm642Id},
+        {4, 0, 0, 0, kXio2000BridgeId},
+        {5, 0, 0, 0, kDm642Id},
+        {6, 0, 0, 0, 0xFFFFFFFF},
+        {3, 1, 0, 0, 0xFFFFFFFF},
+        {3, 0, 1, 0, 0xFFFFFFFF},
+        {2, 0, 0, kBridgeDeviceControlRegister, 0x00002810},
         {255, 31, 7, 1023, 0xFFFFFFFF},
     };
     for (const Slot &slot : cases) {

@@ -4,11 +4,11 @@
 
 #include <korvo_wire/requests.h>
 
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace korvo::test {
 namespace {
@@ -30,8 +30,7 @@ TEST(Peer, AnotherUserIsHungUpOn) {
             try {
                 DeviceClient client(emulator.EndpointPath("dm642-0"));
                 hungUp = client.ClosedByPeer();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         _exit(hungUp ? 0 : 1);
     }

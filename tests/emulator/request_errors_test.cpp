@@ -6,9 +6,9 @@
 #include <korvo_wire/endpoint.h>
 #include <korvo_wire/requests.h>
 
-#include <gtest/gtest.h>
-
 #include <signal.h>
+
+#include <gtest/gtest.h>
 
 namespace korvo::test {
 namespace {
@@ -142,8 +142,7 @@ TEST(RequestErrors, NamedValuesKeepWhatWasSet) {
     EXPECT_TRUE(std::equal(std::begin(data), std::end(data), reply.output.begin() + kValueRecordHeader));
 
     EXPECT_EQ(getter.Call(IOCTL_DM642_GET_VALUE, get, kValueRecordHeader + 4).error, kErrorInsufficientBuffer);
-    EXPECT_EQ(otherBoard.Call(IOCTL_DM642_GET_VALUE, get, static_cast<uint32_t>(get.size())).error,
-              kErrorFileNotFound);
+    EXPECT_EQ(otherBoard.Call(IOCTL_DM642_GET_VALUE, get, static_cast<uint32_t>(get.size())).error, kErrorFileNotFound);
     std::vector<uint8_t> unterminated(kValueRecordHeader, 0x41);
     EXPECT_EQ(setter.Call(IOCTL_DM642_SET_VALUE, unterminated, 0).error, kErrorInvalidParameter);
 }

@@ -1,13 +1,11 @@
 // Request framing on its own, over a socket pair: whole frames arrive with their input and
 // descriptors, frames a connection cannot survive are refused, and replies go out in the
 // layout the host reads.
-#include <korvo_base/unique_fd.h>
 #include "driver/request_framing.h"
 
+#include <korvo_base/unique_fd.h>
 #include <korvo_wire/endpoint.h>
 #include <korvo_wire/requests.h>
-
-#include <gtest/gtest.h>
 
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -20,6 +18,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace korvo::test {
 namespace {
@@ -90,7 +90,8 @@ std::thread SendAndHangUp(int socket, std::vector<uint8_t> bytes, const std::vec
 }
 
 bool SameObject(int a, int b) {
-    struct stat first {}, second {};
+    struct stat first {
+    }, second{};
     return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_ino == second.st_ino &&
            first.st_dev == second.st_dev;
 }
@@ -123,8 +124,8 @@ TEST(RequestFraming, WholeFramesArriveWithTheirInputAndDescriptors) {
         ASSERT_TRUE(request);
         EXPECT_EQ(request->code, good.code);
         EXPECT_EQ(request->outputLength, good.outputLength);
-        EXPECT_TRUE(std::equal(request->input.begin(), request->input.end(), frame.begin() + sizeof(wire::RequestHeader),
-                               frame.end()));
+        EXPECT_TRUE(std::equal(request->input.begin(), request->input.end(),
+                               frame.begin() + sizeof(wire::RequestHeader), frame.end()));
         EXPECT_EQ(request->input.size(), good.inputLength);
         ASSERT_EQ(request->fds.size(), good.fds);
         for (size_t i = 0; i < good.fds; ++i) EXPECT_TRUE(SameObject(request->fds[i].get(), sent[i].get())) << i;

@@ -5,20 +5,19 @@
 #include "emulator_process.h"
 #include "event_fd.h"
 
-#include <korvo_wire/models.h>
 #include <korvo_wire/mailbox.h>
+#include <korvo_wire/models.h>
 #include <korvo_wire/surfaces.h>
 #include <korvo_wire/video_config.h>
 
 #include <pattern.h>
-
-#include <gtest/gtest.h>
-
 #include <sys/mman.h>
 
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 namespace korvo::test {
 namespace {
@@ -46,8 +45,8 @@ class PagedBuffer {
 public:
     PagedBuffer(DspHost &host, uint32_t length) : length_(length) {
         size_ = (length + 2 * kPage) & ~size_t{kPage - 1};
-        memory_ = static_cast<uint8_t *>(
-            mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        memory_ =
+            static_cast<uint8_t *>(mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         PageLockRecord lock{};
         lock.userAddress = reinterpret_cast<uint64_t>(memory_);
         lock.length = length;

@@ -1,8 +1,8 @@
 #include "korvo_firmware/image_format.h"
 
-#include <gtest/gtest.h>
-
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 namespace korvo::firmware {
 namespace {

@@ -1,17 +1,18 @@
+#include "platform/resources.h"
+
 #include "debug_capture.h"
 #include "driver/coff_loader.h"
 #include "dsp_memory.h"
 #include "korvo_firmware/image_format.h"
-#include "platform/resources.h"
 
 #include <korvo_wire/firmware.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace korvo {
 namespace {
@@ -21,7 +22,7 @@ TEST(ResourcesTest, FpgaImagesHaveTheirSizesAndIntactHeaders) {
         int resource;
         size_t size;
     };
-    const Image images[] = {{103, 78711}, {104, 54338}, {105, 50480}, {106, 49135},  {107, 210783}, {108, 191118},
+    const Image images[] = {{103, 78711}, {104, 54338}, {105, 50480}, {106, 49135}, {107, 210783}, {108, 191118},
                             {109, 49130}, {110, 52725}, {111, 77681}, {112, 76570}, {113, 162802}, {114, 165163}};
     std::span<const uint8_t> previousPayload;
     for (const Image &image : images) {

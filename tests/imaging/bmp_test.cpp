@@ -1,7 +1,7 @@
 // Bitmaps read back by their headers: sizes, offsets, palette, bottom-up padded rows.
-#include <gtest/gtest.h>
-
 #include "test_frames.h"
+
+#include <gtest/gtest.h>
 
 namespace korvo::imaging::test {
 namespace {
@@ -9,9 +9,7 @@ namespace {
 std::uint32_t U32(const std::vector<std::uint8_t> &b, std::size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
 }
-std::uint16_t U16(const std::vector<std::uint8_t> &b, std::size_t at) {
-    return b[at] | b[at + 1] << 8;
-}
+std::uint16_t U16(const std::vector<std::uint8_t> &b, std::size_t at) { return b[at] | b[at + 1] << 8; }
 
 struct BmpCase {
     const char *name;

@@ -1,13 +1,12 @@
 // JPEG files decoded with libjpeg; failures inside libjpeg come back as results.
-#include <gtest/gtest.h>
-
-#include <jpeglib.h>
+#include "test_frames.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
-#include "test_frames.h"
+#include <gtest/gtest.h>
+#include <jpeglib.h>
 
 namespace korvo::imaging::test {
 namespace {
@@ -96,10 +95,11 @@ constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, JpegColourTest,
-    ::testing::Values(ColourCase{"Bgrx", PixelLayout::Bgrx32, {kRed, kGreen, kBlue, kWhite}},
-                      ColourCase{"Bgr", PixelLayout::Bgr24, {kBlue, kWhite, kRed, kGreen}},
-                      ColourCase{"Grey", PixelLayout::Gray8, {{20, 20, 20}, {90, 90, 90}, {160, 160, 160}, {235, 235, 235}}},
-                      ColourCase{"Grey16", PixelLayout::Gray16, {{235, 235, 235}, {20, 20, 20}, {90, 90, 90}, {160, 160, 160}}}),
+    ::testing::Values(
+        ColourCase{"Bgrx", PixelLayout::Bgrx32, {kRed, kGreen, kBlue, kWhite}},
+        ColourCase{"Bgr", PixelLayout::Bgr24, {kBlue, kWhite, kRed, kGreen}},
+        ColourCase{"Grey", PixelLayout::Gray8, {{20, 20, 20}, {90, 90, 90}, {160, 160, 160}, {235, 235, 235}}},
+        ColourCase{"Grey16", PixelLayout::Gray16, {{235, 235, 235}, {20, 20, 20}, {90, 90, 90}, {160, 160, 160}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 using JpegFailureTest = ImagingTest;

@@ -1,9 +1,9 @@
 // Choosing the writer, and failures that every writer reports as results.
-#include <gtest/gtest.h>
+#include "test_frames.h"
 
 #include <fstream>
 
-#include "test_frames.h"
+#include <gtest/gtest.h>
 
 namespace korvo::imaging::test {
 namespace {
@@ -14,11 +14,16 @@ TEST(FormatForPath, ChoosesByExtensionInAnyCase) {
         bool gray;
         std::optional<ImageFormat> format;
     } cases[] = {
-        {"a/frame.bmp", false, ImageFormat::Bmp},   {"frame.BMP", true, ImageFormat::GrayBmp},
-        {"frame.jpg", false, ImageFormat::Jpeg},    {"frame.JPEG", false, ImageFormat::Jpeg},
-        {"frame.tif", false, ImageFormat::Tiff},    {"frame.Tiff", false, ImageFormat::Tiff},
-        {"frame.jpg", true, std::nullopt},          {"frame.tif", true, std::nullopt},
-        {"frame.png", false, std::nullopt},         {"frame", false, std::nullopt},
+        {"a/frame.bmp", false, ImageFormat::Bmp},
+        {"frame.BMP", true, ImageFormat::GrayBmp},
+        {"frame.jpg", false, ImageFormat::Jpeg},
+        {"frame.JPEG", false, ImageFormat::Jpeg},
+        {"frame.tif", false, ImageFormat::Tiff},
+        {"frame.Tiff", false, ImageFormat::Tiff},
+        {"frame.jpg", true, std::nullopt},
+        {"frame.tif", true, std::nullopt},
+        {"frame.png", false, std::nullopt},
+        {"frame", false, std::nullopt},
         {"bmp", false, std::nullopt},
     };
     for (const Case &c : cases) EXPECT_EQ(FormatForPath(c.path, c.gray), c.format) << c.path << " gray " << c.gray;
@@ -29,14 +34,14 @@ TEST(LayoutForFormatCode, PackedRgbAndGreyLayoutsOnly) {
         int code;
         std::optional<PixelLayout> layout;
     } cases[] = {
-        {32, PixelLayout::Bgrx32},      {0x20, PixelLayout::Bgrx32}, {0x12345, PixelLayout::Bgrx32},
-        {0x18, PixelLayout::Bgr24},     {0x2018, PixelLayout::Bgr24},
-        {0x208, PixelLayout::Gray8},    {0x808, PixelLayout::Gray8},
-        {0x20A, PixelLayout::Gray10},   {0x20C, PixelLayout::Gray12},
-        {0x20D, PixelLayout::Gray14},   {0x210, PixelLayout::Gray16},
-        {0x0F, std::nullopt},  {0x10, std::nullopt},  {0x10C, std::nullopt}, {0x10F, std::nullopt},
-        {0x110, std::nullopt}, {0x111, std::nullopt}, {0x120, std::nullopt}, {0x408, std::nullopt},
-        {0x1018, std::nullopt}, {0x1118, std::nullopt}, {0x1130, std::nullopt},
+        {32, PixelLayout::Bgrx32},    {0x20, PixelLayout::Bgrx32},  {0x12345, PixelLayout::Bgrx32},
+        {0x18, PixelLayout::Bgr24},   {0x2018, PixelLayout::Bgr24}, {0x208, PixelLayout::Gray8},
+        {0x808, PixelLayout::Gray8},  {0x20A, PixelLayout::Gray10}, {0x20C, PixelLayout::Gray12},
+        {0x20D, PixelLayout::Gray14}, {0x210, PixelLayout::Gray16}, {0x0F, std::nullopt},
+        {0x10, std::nullopt},         {0x10C, std::nullopt},        {0x10F, std::nullopt},
+        {0x110, std::nullopt},        {0x111, std::nullopt},        {0x120, std::nullopt},
+        {0x408, std::nullopt},        {0x1018, std::nullopt},       {0x1118, std::nullopt},
+        {0x1130, std::nullopt},
     };
     for (const Case &c : cases) EXPECT_EQ(LayoutForFormatCode(c.code), c.layout) << std::hex << c.code;
 }

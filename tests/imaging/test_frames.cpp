@@ -42,7 +42,9 @@ Stored Describe(PixelLayout layout) {
 bool IsGrey(PixelLayout layout) { return Describe(layout).greyBits != 0; }
 
 TestFrame::TestFrame(PixelLayout layout, int width, int height, const Pattern &pattern)
-    : layout_(layout), width_(width), height_(height),
+    : layout_(layout),
+      width_(width),
+      height_(height),
       stride_(std::ptrdiff_t{width} * Describe(layout).bytes + kJunk),
       bytes_(stride_ * height, 0xA5) {
     const Stored stored = Describe(layout);
@@ -66,9 +68,7 @@ TestFrame::TestFrame(PixelLayout layout, int width, int height, const Pattern &p
     }
 }
 
-FrameView TestFrame::View() const {
-    return {bytes_.data(), width_, height_, stride_, layout_};
-}
+FrameView TestFrame::View() const { return {bytes_.data(), width_, height_, stride_, layout_}; }
 
 void ImagingTest::SetUp() {
     std::string pattern = (std::filesystem::temp_directory_path() / "korvo-imaging-XXXXXX").string();

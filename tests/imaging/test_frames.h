@@ -1,7 +1,7 @@
 // Frames with known colours for the writers, a scratch directory, and reading back.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "imaging/image_writers.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/image_writers.h"
+#include <gtest/gtest.h>
 
 namespace korvo::imaging::test {
 

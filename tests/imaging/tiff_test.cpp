@@ -1,11 +1,10 @@
 // TIFF files read back with libtiff: one strip-organised LZW RGB image, exact pixels.
-#include <gtest/gtest.h>
-
-#include <tiffio.h>
+#include "test_frames.h"
 
 #include <memory>
 
-#include "test_frames.h"
+#include <gtest/gtest.h>
+#include <tiffio.h>
 
 namespace korvo::imaging::test {
 namespace {

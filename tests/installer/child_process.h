@@ -9,7 +9,7 @@
 namespace kvtest {
 
 struct ProcessResult {
-    int exitStatus = -1; // -1 when the program did not exit normally
+    int exitStatus = -1;  // -1 when the program did not exit normally
     std::string output;   // its standard output
 };
 
@@ -18,6 +18,6 @@ using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 
 // Runs the program as a separate process, without a shell, and waits for it.
 ProcessResult RunProcess(const std::string &program, const std::vector<std::string> &arguments,
-                          const EnvironmentChanges &environment);
+                         const EnvironmentChanges &environment);
 
-} // namespace kvtest
+}  // namespace kvtest

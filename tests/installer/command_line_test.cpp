@@ -14,23 +14,22 @@ const std::string kNoAction = "\nNo action taken.  Use -? to see help.\n";
 const std::string kDeprecated = "\n\n-p flag is depricated, change to -i <path>\n\n";
 const std::string kDeleteRefused = "do not use -d.\n";
 
-std::string HelpText(bool sixtyFourBit)
-{
-    std::string text = "\n"
-                       "The following options may be used with kvinstaller86.exe installer utility:\n"
-                       "\n"
-                       "  -i        Install from a .inf file.\n"
-                       "  -u        Uninstall from a .inf file.\n"
-                       "  -?        List this page.\n";
-    if (sixtyFourBit)
-        text += "  -d        Delete korvo.dll and kvdm642.sys from x64 system directories.\n";
-    text += "\n"
-            "  Use quotes \"\" when using a path that includes spaces.\n"
-            "  List a file location after -i or -u.\n"
-            "  List the x64 system folder after -d.\n"
-            "  kvinstaller86 -u \"C:\\Program Files (x86)\\Korvo\\Drivers\\alder.inf\"\n";
-    if (sixtyFourBit)
-        text += "  kvinstaller86 -d C:\\windows\\system32\n";
+std::string HelpText(bool sixtyFourBit) {
+    std::string text =
+        "\n"
+        "The following options may be used with kvinstaller86.exe installer utility:\n"
+        "\n"
+        "  -i        Install from a .inf file.\n"
+        "  -u        Uninstall from a .inf file.\n"
+        "  -?        List this page.\n";
+    if (sixtyFourBit) text += "  -d        Delete korvo.dll and kvdm642.sys from x64 system directories.\n";
+    text +=
+        "\n"
+        "  Use quotes \"\" when using a path that includes spaces.\n"
+        "  List a file location after -i or -u.\n"
+        "  List the x64 system folder after -d.\n"
+        "  kvinstaller86 -u \"C:\\Program Files (x86)\\Korvo\\Drivers\\alder.inf\"\n";
+    if (sixtyFourBit) text += "  kvinstaller86 -d C:\\windows\\system32\n";
     return text;
 }
 
@@ -39,10 +38,10 @@ enum class Builds { Both, Only86 };
 struct Case {
     std::string name;
     std::vector<std::string> arguments;
-    std::string results; // what the library answers, call by call
+    std::string results;  // what the library answers, call by call
     int exitStatus;
     std::vector<std::string> calls;
-    std::string output; // printed before the help text, if any
+    std::string output;  // printed before the help text, if any
     bool help = false;
     Builds builds = Builds::Both;
 };
@@ -65,12 +64,24 @@ const std::vector<Case> kCases = {
     {"help_after_install", {"-i", "pkg.inf", "-?"}, "", 8, {}, "", true},
     {"deprecated_p_installs", {"-p", "pkg.inf"}, "", 0, {"install 0x0 null pkg.inf"}, kDeprecated},
     {"deprecated_p_then_help", {"-p", "pkg.inf", "-?"}, "", 8, {}, kDeprecated, true},
-    {"no_more_items_repairs", {"-i", "pkg.inf"}, "259,0", 0,
-     {"install 0x0 null pkg.inf", "install 0x1 null pkg.inf"}, ""},
-    {"repair_result_is_the_exit", {"-i", "pkg.inf"}, "259,33", 33,
-     {"install 0x0 null pkg.inf", "install 0x1 null pkg.inf"}, ""},
-    {"repair_is_tried_once", {"-i", "pkg.inf"}, "259,259", 259 & 0xFF,
-     {"install 0x0 null pkg.inf", "install 0x1 null pkg.inf"}, ""},
+    {"no_more_items_repairs",
+     {"-i", "pkg.inf"},
+     "259,0",
+     0,
+     {"install 0x0 null pkg.inf", "install 0x1 null pkg.inf"},
+     ""},
+    {"repair_result_is_the_exit",
+     {"-i", "pkg.inf"},
+     "259,33",
+     33,
+     {"install 0x0 null pkg.inf", "install 0x1 null pkg.inf"},
+     ""},
+    {"repair_is_tried_once",
+     {"-i", "pkg.inf"},
+     "259,259",
+     259 & 0xFF,
+     {"install 0x0 null pkg.inf", "install 0x1 null pkg.inf"},
+     ""},
     {"install_failure_passes", {"-i", "pkg.inf"}, "5", 5, {"install 0x0 null pkg.inf"}, ""},
     {"uninstall_failure_passes", {"-u", "pkg.inf"}, "0xE0000302", 0x02, {"uninstall 0x24 null pkg.inf"}, ""},
     {"lone_non_option", {"pkg.inf"}, "", 2, {}, ""},
@@ -95,18 +106,17 @@ void PrintTo(const Param &p, std::ostream *os) { *os << p.program.name + " " + p
 
 class CommandLineTest : public testing::TestWithParam<Param> {};
 
-TEST_P(CommandLineTest, ExitsPrintsAndCallsTheLibraryAsAsked)
-{
+TEST_P(CommandLineTest, ExitsPrintsAndCallsTheLibraryAsAsked) {
     const auto &[program, c] = GetParam();
     ScratchDir scratch;
     std::filesystem::create_directory(scratch / "tmp");
     const auto log = scratch / "calls.log";
 
     const auto result = RunProcess(program.path, c.arguments,
-                                    {{"LD_LIBRARY_PATH", kRecordingLibraryDir},
-                                     {"TMPDIR", (scratch / "tmp").string()},
-                                     {"KV_RECORDING_LOG", log.string()},
-                                     {"KV_RECORDING_RESULTS", c.results}});
+                                   {{"LD_LIBRARY_PATH", kRecordingLibraryDir},
+                                    {"TMPDIR", (scratch / "tmp").string()},
+                                    {"KV_RECORDING_LOG", log.string()},
+                                    {"KV_RECORDING_RESULTS", c.results}});
 
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.output, c.output + (c.help ? HelpText(program.name == kInstaller64.name) : ""));
@@ -114,13 +124,11 @@ TEST_P(CommandLineTest, ExitsPrintsAndCallsTheLibraryAsAsked)
     EXPECT_EQ(Tree(scratch / "tmp"), std::vector<std::string>{}) << "the library came from the search path";
 }
 
-std::vector<Param> Params()
-{
+std::vector<Param> Params() {
     std::vector<Param> out;
     for (const auto &c : kCases) {
         out.push_back({kInstaller86, c});
-        if (c.builds == Builds::Both)
-            out.push_back({kInstaller64, c});
+        if (c.builds == Builds::Both) out.push_back({kInstaller64, c});
     }
     return out;
 }
@@ -128,5 +136,5 @@ std::vector<Param> Params()
 INSTANTIATE_TEST_SUITE_P(Installers, CommandLineTest, testing::ValuesIn(Params()),
                          [](const auto &info) { return info.param.program.name + "_" + info.param.c.name; });
 
-} // namespace
-} // namespace kvtest
+}  // namespace
+}  // namespace kvtest

@@ -5,29 +5,28 @@
 #include "installer_paths.h"
 #include "scratch_dir.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 namespace kvtest {
 namespace {
 
 namespace fs = std::filesystem;
 
-ino_t Inode(const fs::path &path)
-{
-    struct stat st{};
+ino_t Inode(const fs::path &path) {
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 class DriverPackageTest : public testing::TestWithParam<Program> {
 protected:
-    ProcessResult Run(const std::string &option)
-    {
+    ProcessResult Run(const std::string &option) {
         fs::create_directories(scratch / "tmp");
         return RunProcess(GetParam().path, {option, kDriversDir + "/korvo.inf"},
-                           {{"LD_LIBRARY_PATH", std::nullopt},
-                            {"TMPDIR", (scratch / "tmp").string()},
-                            {"KORVO_DRIVER_STORE", store.string()}});
+                          {{"LD_LIBRARY_PATH", std::nullopt},
+                           {"TMPDIR", (scratch / "tmp").string()},
+                           {"KORVO_DRIVER_STORE", store.string()}});
     }
 
     ScratchDir scratch;
@@ -35,15 +34,13 @@ protected:
     const fs::path copy = store / "packages" / "korvo.inf";
 };
 
-TEST_P(DriverPackageTest, InstallRepairAndUninstallChangeTheStore)
-{
+TEST_P(DriverPackageTest, InstallRepairAndUninstallChangeTheStore) {
     const std::vector<std::string> files{"korvo.cat", "korvo.inf", "kvdm642.sys"};
     const std::string record = "korvo.inf\tMedia\tKorvo Imaging\tkorvo.cat\tkvdm642.sys";
 
     ASSERT_EQ(Run("-i").exitStatus, 0);
     EXPECT_EQ(Tree(copy), files);
-    for (const auto &name : files)
-        EXPECT_EQ(ReadFile(copy / name), ReadFile(fs::path(kDriversDir) / name)) << name;
+    for (const auto &name : files) EXPECT_EQ(ReadFile(copy / name), ReadFile(fs::path(kDriversDir) / name)) << name;
     EXPECT_EQ(ReadLines(store / "index").back(), record);
 
     const auto installed = Inode(copy / "kvdm642.sys");
@@ -63,5 +60,5 @@ TEST_P(DriverPackageTest, InstallRepairAndUninstallChangeTheStore)
 INSTANTIATE_TEST_SUITE_P(Installers, DriverPackageTest, testing::Values(kInstaller86, kInstaller64),
                          [](const auto &info) { return info.param.name; });
 
-} // namespace
-} // namespace kvtest
+}  // namespace
+}  // namespace kvtest

@@ -5,10 +5,12 @@
 #include "installer_paths.h"
 #include "scratch_dir.h"
 
-#include <cstdlib>
 #include <dlfcn.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
 
 namespace kvtest {
 namespace {
@@ -36,25 +38,24 @@ Prov = "Korvo Imaging; Test"
 
 class Library {
 public:
-    Library() : handle_(::dlopen((kLibraryDir + "/libdifxapi.so").c_str(), RTLD_NOW | RTLD_LOCAL))
-    {
-        if (!handle_)
-            throw std::runtime_error(::dlerror());
+    Library() : handle_(::dlopen((kLibraryDir + "/libdifxapi.so").c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        if (!handle_) throw std::runtime_error(::dlerror());
         install_ = reinterpret_cast<DriverPackageInstallFn>(::dlsym(handle_, "DriverPackageInstallW"));
         uninstall_ = reinterpret_cast<DriverPackageUninstallFn>(::dlsym(handle_, "DriverPackageUninstallW"));
     }
     ~Library() { ::dlclose(handle_); }
 
     uint32_t Install(const std::u16string &path, uint32_t flags) const { return Call(install_, path.c_str(), flags); }
-    uint32_t Uninstall(const std::u16string &path, uint32_t flags) const { return Call(uninstall_, path.c_str(), flags); }
+    uint32_t Uninstall(const std::u16string &path, uint32_t flags) const {
+        return Call(uninstall_, path.c_str(), flags);
+    }
     uint32_t Install(const fs::path &path, uint32_t flags) const { return Install(path.u16string(), flags); }
     uint32_t Uninstall(const fs::path &path, uint32_t flags) const { return Uninstall(path.u16string(), flags); }
     uint32_t InstallNull() const { return Call(install_, nullptr, 0); }
     uint32_t UninstallNull() const { return Call(uninstall_, nullptr, 0); }
 
 private:
-    static uint32_t Call(DriverPackageInstallFn f, const char16_t *path, uint32_t flags)
-    {
+    static uint32_t Call(DriverPackageInstallFn f, const char16_t *path, uint32_t flags) {
         int32_t needReboot = -1;
         const auto result = f(path, flags, nullptr, &needReboot);
         EXPECT_EQ(needReboot, 0);
@@ -66,16 +67,14 @@ private:
     DriverPackageUninstallFn uninstall_;
 };
 
-ino_t Inode(const fs::path &path)
-{
-    struct stat st{};
+ino_t Inode(const fs::path &path) {
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 class DriverStoreTest : public testing::Test {
 protected:
-    DriverStoreTest()
-    {
+    DriverStoreTest() {
         ::setenv("KORVO_DRIVER_STORE", store.c_str(), 1);
         WriteFile(package / "test.inf", kInf);
         WriteFile(package / "test.cat", "catalog");
@@ -91,8 +90,7 @@ protected:
     Library library;
 };
 
-TEST_F(DriverStoreTest, InstallCopiesThePackageAndRecordsIt)
-{
+TEST_F(DriverStoreTest, InstallCopiesThePackageAndRecordsIt) {
     ASSERT_EQ(library.Install(inf, 0), 0u);
 
     EXPECT_EQ(Tree(copy), (std::vector<std::string>{"test.cat", "test.inf", "test.sys", "test64.sys"}));
@@ -102,8 +100,7 @@ TEST_F(DriverStoreTest, InstallCopiesThePackageAndRecordsIt)
               "test.inf\tMedia\tKorvo Imaging; Test\ttest.cat\ttest.sys\ttest64.sys");
 }
 
-TEST_F(DriverStoreTest, SameInstallAgainAnswersNoMoreItemsAndRepairCopiesAgain)
-{
+TEST_F(DriverStoreTest, SameInstallAgainAnswersNoMoreItemsAndRepairCopiesAgain) {
     ASSERT_EQ(library.Install(inf, 0), 0u);
     const auto first = Inode(copy / "test.sys");
 
@@ -115,8 +112,7 @@ TEST_F(DriverStoreTest, SameInstallAgainAnswersNoMoreItemsAndRepairCopiesAgain)
     EXPECT_EQ(ReadFile(copy / "test.sys"), "driver");
 }
 
-TEST_F(DriverStoreTest, ChangedPackageOrStoreCopyInstallsAgain)
-{
+TEST_F(DriverStoreTest, ChangedPackageOrStoreCopyInstallsAgain) {
     ASSERT_EQ(library.Install(inf, 0), 0u);
     WriteFile(package / "test.sys", "driver, next version");
     EXPECT_EQ(library.Install(inf, 0), 0u);
@@ -127,8 +123,7 @@ TEST_F(DriverStoreTest, ChangedPackageOrStoreCopyInstallsAgain)
     EXPECT_EQ(ReadFile(copy / "test64.sys"), "driver for amd64");
 }
 
-TEST_F(DriverStoreTest, UninstallForgetsThePackageAndDeletesItsFilesWhenAsked)
-{
+TEST_F(DriverStoreTest, UninstallForgetsThePackageAndDeletesItsFilesWhenAsked) {
     struct Case {
         uint32_t flags;
         bool filesLeft;
@@ -145,8 +140,7 @@ TEST_F(DriverStoreTest, UninstallForgetsThePackageAndDeletesItsFilesWhenAsked)
     }
 }
 
-TEST_F(DriverStoreTest, UninstallOfAPackageNotInstalledChangesNothing)
-{
+TEST_F(DriverStoreTest, UninstallOfAPackageNotInstalledChangesNothing) {
     ASSERT_EQ(library.Install(inf, 0), 0u);
     const auto before = ReadFile(store / "index");
 
@@ -156,8 +150,7 @@ TEST_F(DriverStoreTest, UninstallOfAPackageNotInstalledChangesNothing)
     EXPECT_TRUE(fs::exists(copy / "test.sys"));
 }
 
-TEST_F(DriverStoreTest, PathsThatAreNoUsableStringAreRefused)
-{
+TEST_F(DriverStoreTest, PathsThatAreNoUsableStringAreRefused) {
     const std::u16string unpaired{u'a', char16_t(0xD800), u'.', u'i', u'n', u'f'};
     EXPECT_EQ(library.Install(unpaired, 0), 1113u);
     EXPECT_EQ(library.Uninstall(unpaired, 0x24), 1113u);
@@ -165,8 +158,7 @@ TEST_F(DriverStoreTest, PathsThatAreNoUsableStringAreRefused)
     EXPECT_EQ(library.UninstallNull(), 87u);
 }
 
-TEST_F(DriverStoreTest, NeverWorksThroughALinkedPackagesFolder)
-{
+TEST_F(DriverStoreTest, NeverWorksThroughALinkedPackagesFolder) {
     const auto outside = scratch / "outside";
     WriteFile(outside / "test.inf" / "keep.txt", "not the store's");
     fs::create_directories(store);
@@ -178,8 +170,7 @@ TEST_F(DriverStoreTest, NeverWorksThroughALinkedPackagesFolder)
     EXPECT_EQ(Tree(outside), (std::vector<std::string>{"test.inf", "test.inf/keep.txt"}));
 }
 
-TEST_F(DriverStoreTest, UninstallTakesAwayALinkedCopyWithoutFollowingIt)
-{
+TEST_F(DriverStoreTest, UninstallTakesAwayALinkedCopyWithoutFollowingIt) {
     ASSERT_EQ(library.Install(inf, 0), 0u);
     const auto outside = scratch / "outside";
     WriteFile(outside / "keep.txt", "not the store's");
@@ -191,8 +182,7 @@ TEST_F(DriverStoreTest, UninstallTakesAwayALinkedCopyWithoutFollowingIt)
     EXPECT_EQ(ReadFile(outside / "keep.txt"), "not the store's");
 }
 
-TEST_F(DriverStoreTest, StoreThatCannotBeMadeAnswersTheFileSystemsError)
-{
+TEST_F(DriverStoreTest, StoreThatCannotBeMadeAnswersTheFileSystemsError) {
     WriteFile(scratch / "a-file", "");
     ::setenv("KORVO_DRIVER_STORE", (scratch / "a-file" / "store").c_str(), 1);
     EXPECT_EQ(library.Install(inf, 0), 3u);
@@ -202,7 +192,7 @@ TEST_F(DriverStoreTest, StoreThatCannotBeMadeAnswersTheFileSystemsError)
 // the package folder untouched.
 struct BadPackage {
     std::string name;
-    std::string inf; // empty: no .inf at all
+    std::string inf;  // empty: no .inf at all
     std::vector<std::string> files;
     uint32_t result;
 };
@@ -231,15 +221,12 @@ void PrintTo(const BadPackage &p, std::ostream *os) { *os << p.name; }
 
 class BadPackageTest : public DriverStoreTest, public testing::WithParamInterface<BadPackage> {};
 
-TEST_P(BadPackageTest, IsRefusedWithItsErrorCode)
-{
+TEST_P(BadPackageTest, IsRefusedWithItsErrorCode) {
     const auto &c = GetParam();
     const auto folder = scratch / "bad";
     fs::create_directories(folder);
-    if (!c.inf.empty())
-        WriteFile(folder / "bad.inf", c.inf);
-    for (const auto &file : c.files)
-        WriteFile(folder / file, "data");
+    if (!c.inf.empty()) WriteFile(folder / "bad.inf", c.inf);
+    for (const auto &file : c.files) WriteFile(folder / file, "data");
     WriteFile(scratch / "outside.sys", "outside");
 
     EXPECT_EQ(library.Install(folder / "bad.inf", 0), c.result);
@@ -251,11 +238,10 @@ TEST_P(BadPackageTest, IsRefusedWithItsErrorCode)
 INSTANTIATE_TEST_SUITE_P(Packages, BadPackageTest, testing::ValuesIn(kBadPackages),
                          [](const auto &info) { return info.param.name; });
 
-TEST_F(DriverStoreTest, InfThatIsAFolderIsRefused)
-{
+TEST_F(DriverStoreTest, InfThatIsAFolderIsRefused) {
     fs::create_directories(scratch / "folder.inf");
     EXPECT_EQ(library.Install(scratch / "folder.inf", 0), 5u);
 }
 
-} // namespace
-} // namespace kvtest
+}  // namespace
+}  // namespace kvtest

@@ -40,15 +40,12 @@ void PrintTo(const Case &p, std::ostream *os) { *os << p.name; }
 
 class LibraryLoadingTest : public testing::TestWithParam<Case> {};
 
-TEST_P(LibraryLoadingTest, LoadsFromTheSearchPathOrTheResource)
-{
+TEST_P(LibraryLoadingTest, LoadsFromTheSearchPathOrTheResource) {
     const auto &c = GetParam();
     ScratchDir scratch;
     auto temp = scratch / "tmp";
-    if (c.temp == TempFolder::TooLong)
-        temp = temp / std::string(150, 'a') / std::string(150, 'b');
-    if (c.temp != TempFolder::Missing)
-        fs::create_directories(temp);
+    if (c.temp == TempFolder::TooLong) temp = temp / std::string(150, 'a') / std::string(150, 'b');
+    if (c.temp != TempFolder::Missing) fs::create_directories(temp);
     const auto package = scratch / "package" / "korvo.inf";
     fs::create_directories(package.parent_path());
     if (c.validPackage)
@@ -69,5 +66,5 @@ TEST_P(LibraryLoadingTest, LoadsFromTheSearchPathOrTheResource)
 INSTANTIATE_TEST_SUITE_P(Installers, LibraryLoadingTest, testing::ValuesIn(kCases),
                          [](const auto &info) { return info.param.name; });
 
-} // namespace
-} // namespace kvtest
+}  // namespace
+}  // namespace kvtest

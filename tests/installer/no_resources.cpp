@@ -7,4 +7,4 @@ namespace korvo::installer {
 
 std::span<const std::byte> RawDataResource(int) { return {}; }
 
-} // namespace korvo::installer
+}  // namespace korvo::installer

@@ -3,6 +3,7 @@
 // by call, the results listed in $KV_RECORDING_RESULTS ("259,0"; 0 once the list is used up).
 
 #include "difxapi.h"
+
 #include <korvo_base/text.h>
 
 #include <cstdio>
@@ -11,8 +12,7 @@
 
 namespace {
 
-uint32_t NextResult()
-{
+uint32_t NextResult() {
     static size_t call = 0;
     const char *results = std::getenv("KV_RECORDING_RESULTS");
     std::string list = results ? results : "";
@@ -24,9 +24,7 @@ uint32_t NextResult()
     return list.empty() ? 0 : static_cast<uint32_t>(std::stoul(list, nullptr, 0));
 }
 
-uint32_t Record(const char *operation, const char16_t *infPath, uint32_t flags,
-                const void *installerInfo)
-{
+uint32_t Record(const char *operation, const char16_t *infPath, uint32_t flags, const void *installerInfo) {
     const auto path = korvo::base::Utf16ToUtf8(infPath);
     if (std::FILE *log = std::fopen(std::getenv("KV_RECORDING_LOG"), "a")) {
         std::fprintf(log, "%s 0x%x %s %s\n", operation, flags, installerInfo ? "info" : "null",
@@ -36,18 +34,18 @@ uint32_t Record(const char *operation, const char16_t *infPath, uint32_t flags,
     return NextResult();
 }
 
-} // namespace
+}  // namespace
 
-extern "C" __attribute__((visibility("default"))) uint32_t
-DriverPackageInstallW(const char16_t *infPath, uint32_t flags, const void *installerInfo,
-                      int32_t *needReboot)
-{
+extern "C" __attribute__((visibility("default"))) uint32_t DriverPackageInstallW(const char16_t *infPath,
+                                                                                 uint32_t flags,
+                                                                                 const void *installerInfo,
+                                                                                 int32_t *needReboot) {
     return Record("install", infPath, flags, installerInfo);
 }
 
-extern "C" __attribute__((visibility("default"))) uint32_t
-DriverPackageUninstallW(const char16_t *infPath, uint32_t flags, const void *installerInfo,
-                        int32_t *needReboot)
-{
+extern "C" __attribute__((visibility("default"))) uint32_t DriverPackageUninstallW(const char16_t *infPath,
+                                                                                   uint32_t flags,
+                                                                                   const void *installerInfo,
+                                                                                   int32_t *needReboot) {
     return Record("uninstall", infPath, flags, installerInfo);
 }

@@ -30,4 +30,4 @@ std::vector<std::string> ReadLines(const std::filesystem::path &path);
 // Every entry below the folder, relative and sorted; empty when the folder is missing.
 std::vector<std::string> Tree(const std::filesystem::path &folder);
 
-} // namespace kvtest
+}  // namespace kvtest

@@ -3,10 +3,10 @@
 
 #include <korvo/korvo.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 

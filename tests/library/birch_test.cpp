@@ -4,9 +4,9 @@
 
 #include <korvo/korvo.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,14 +1,12 @@
 // Memory the board writes into: how the page list of a locked buffer is described, board
 // buffers and page tables on emulated boards, and destinations locking their memory for them.
-#include "driver/device_memory.h"
 #include "board/dm642_buffers.h"
-#include "emulator_process.h"
-#include "core/device_interfaces.h"
 #include "core/destination_interfaces.h"
+#include "core/device_interfaces.h"
+#include "driver/device_memory.h"
+#include "emulator_process.h"
 
 #include <korvo/korvo.h>
-
-#include <gtest/gtest.h>
 
 #include <sys/mman.h>
 
@@ -19,6 +17,8 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -68,19 +68,34 @@ TEST_P(PageListRunsTest, DescribeWhereTheListLies) {
 
 const uint32_t kLongList = 16 * 1024;  // words: 64 KiB of list
 
-INSTANTIATE_TEST_SUITE_P(
-    BoardBuffers, PageListRunsTest,
-    ::testing::Values(
-        // 1 MiB from 0x100 into a page: 257 pages, a 1028-byte list inside the first page.
-        RunsCase{"OneRun", 257, 0xF00, {{0, 1028}}},
-        // 0x10 bytes before a page end: the list goes on in the buffer's second page.
-        RunsCase{"TwoRuns", 64, 0x10, {{0, 0x10}, {0, 0xF0}}},
-        // A list of 4 + 15 pages' bytes takes all 16 runs; 4 bytes more is one run too many.
-        RunsCase{"SixteenRuns", 15 * 1024 + 1, 4, {{0, 4}, {0, kPage}, {0, kPage}, {0, kPage}, {0, kPage}, {0, kPage},
-                                                  {0, kPage}, {0, kPage}, {0, kPage}, {0, kPage}, {0, kPage}, {0, kPage},
-                                                  {0, kPage}, {0, kPage}, {0, kPage}, {0, kPage}}},
-        RunsCase{"SeventeenRunsAreRefused", kLongList + 1, 4, {}}),
-    [](const auto &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(BoardBuffers, PageListRunsTest,
+                         ::testing::Values(
+                             // 1 MiB from 0x100 into a page: 257 pages, a 1028-byte list inside the first page.
+                             RunsCase{"OneRun", 257, 0xF00, {{0, 1028}}},
+                             // 0x10 bytes before a page end: the list goes on in the buffer's second page.
+                             RunsCase{"TwoRuns", 64, 0x10, {{0, 0x10}, {0, 0xF0}}},
+                             // A list of 4 + 15 pages' bytes takes all 16 runs; 4 bytes more is one run too many.
+                             RunsCase{"SixteenRuns",
+                                      15 * 1024 + 1,
+                                      4,
+                                      {{0, 4},
+                                       {0, kPage},
+                                       {0, kPage},
+                                       {0, kPage},
+                                       {0, kPage},
+                                       {0, kPage},
+                                       {0, kPage},
+                                       {0, kPage},
+                                       {0, kPage},
+                                       {0, kPage},
+                                       {0, kPage},
+                                       {0, kPage},
+                                       {0, kPage},
+                                       {0, kPage},
+                                       {0, kPage},
+                                       {0, kPage}}},
+                             RunsCase{"SeventeenRunsAreRefused", kLongList + 1, 4, {}}),
+                         [](const auto &info) { return info.param.name; });
 
 // --- On emulated boards ------------------------------------------------------------------
 

@@ -4,26 +4,27 @@
 
 #include <korvo/korvo.h>
 
-#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
-using korvo::test::RunningEmulator;
 using korvo::test::ReadStats;
+using korvo::test::RunningEmulator;
 using korvo::test::TempDir;
 
 // A private home and debug output file for the test's process.
@@ -53,14 +54,15 @@ struct ModelCase {
 };
 
 TEST_F(BoardTest, EveryModelAndVariantOpensAndCloses) {
-    RunningEmulator emulator({"--boards", "alder:1,alder:2,alder:3,alder:4,birch:2,birch:3,birch:4,birch:5,"
-                                          "birchhd:1,birchhd:2,birchhd:3,birchhd:4,cedar:1"});
+    RunningEmulator emulator({"--boards",
+                              "alder:1,alder:2,alder:3,alder:4,birch:2,birch:3,birch:4,birch:5,"
+                              "birchhd:1,birchhd:2,birchhd:3,birchhd:4,cedar:1"});
     const ModelCase cases[] = {
-        {&KVDEVICE_ALDER, 0, 0, 0, "kvfile.dump.Alder"},    {&KVDEVICE_ALDER, 1, 1, 1, "kvfile.dump.Alder"},
-        {&KVDEVICE_ALDER, 2, 2, 0, "kvfile.dump.Alder"},    {&KVDEVICE_ALDER, 3, 3, 1, "kvfile.dump.Alder"},
-        {&KVDEVICE_BIRCH, 0, 4, 0, "kvfile.dump.Birch"},    {&KVDEVICE_BIRCH, 1, 5, 1, "kvfile.dump.Birch"},
-        {&KVDEVICE_BIRCH, 2, 6, 1, "kvfile.dump.Birch"},    {&KVDEVICE_BIRCH_NOTHREAD, 3, 7, 1, "kvfile.dump.Birch"},
-        {&KVDEVICE_BIRCHHD, 0, 8, 1, "kvfile.dump.BirchHD"}, {&KVDEVICE_BIRCHHD, 1, 9, 1, "kvfile.dump.BirchHD"},
+        {&KVDEVICE_ALDER, 0, 0, 0, "kvfile.dump.Alder"},      {&KVDEVICE_ALDER, 1, 1, 1, "kvfile.dump.Alder"},
+        {&KVDEVICE_ALDER, 2, 2, 0, "kvfile.dump.Alder"},      {&KVDEVICE_ALDER, 3, 3, 1, "kvfile.dump.Alder"},
+        {&KVDEVICE_BIRCH, 0, 4, 0, "kvfile.dump.Birch"},      {&KVDEVICE_BIRCH, 1, 5, 1, "kvfile.dump.Birch"},
+        {&KVDEVICE_BIRCH, 2, 6, 1, "kvfile.dump.Birch"},      {&KVDEVICE_BIRCH_NOTHREAD, 3, 7, 1, "kvfile.dump.Birch"},
+        {&KVDEVICE_BIRCHHD, 0, 8, 1, "kvfile.dump.BirchHD"},  {&KVDEVICE_BIRCHHD, 1, 9, 1, "kvfile.dump.BirchHD"},
         {&KVDEVICE_BIRCHHD, 2, 10, 1, "kvfile.dump.BirchHD"}, {&KVDEVICE_BIRCHHD, 3, 11, 1, "kvfile.dump.BirchHD"},
         {&KVDEVICE_CEDAR, 0, 12, 0, "kvfile.dump.Cedar"},
     };
@@ -153,10 +155,10 @@ TEST_F(BoardTest, EachVariantTakesItsImagesAndMemorySetUp) {
         board->Release();
         EXPECT_EQ(kvCloseDevice(device), 0);
 
-        std::ifstream in(trace + (c.type == &KVDEVICE_ALDER    ? ".Alder"
-                                  : c.type == &KVDEVICE_BIRCH  ? ".Birch"
-                                  : c.type == &KVDEVICE_CEDAR  ? ".Cedar"
-                                                               : ".BirchHD"));
+        std::ifstream in(trace + (c.type == &KVDEVICE_ALDER   ? ".Alder"
+                                  : c.type == &KVDEVICE_BIRCH ? ".Birch"
+                                  : c.type == &KVDEVICE_CEDAR ? ".Cedar"
+                                                              : ".BirchHD"));
         std::vector<uint32_t> programmed;
         for (std::string line; std::getline(in, line);) {
             const size_t at = line.find("FPGA image ");

@@ -3,13 +3,14 @@
 
 #include <korvo/korvo.h>
 
-#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -46,8 +47,8 @@ TEST(Boards, HardwareInfoComesFromEachBoardsEeprom) {
     RunningEmulator emulator({"--boards", "alder:2,alder:4,cedar:1,birch:5,birchhd:3", "--eeprom", "3:15=0x1234",
                               "--eeprom", "3:16=0xABCD", "--eeprom", "3:18=7"});
     const Expected boards[] = {
-        {&KVDEVICE_ALDER, 0, 1, 2, u"Alder", 0},   {&KVDEVICE_ALDER, 1, 1, 4, u"Alder", 1},
-        {&KVDEVICE_CEDAR, 0, 3, 1, u"Cedar", 2},   {&KVDEVICE_BIRCH, 0, 2, 5, u"Birch", 3},
+        {&KVDEVICE_ALDER, 0, 1, 2, u"Alder", 0},      {&KVDEVICE_ALDER, 1, 1, 4, u"Alder", 1},
+        {&KVDEVICE_CEDAR, 0, 3, 1, u"Cedar", 2},      {&KVDEVICE_BIRCH, 0, 2, 5, u"Birch", 3},
         {&KVDEVICE_BIRCHHD, 0, 4, 3, u"Birch HD", 4},
     };
     for (const Expected &board : boards) {
@@ -61,7 +62,8 @@ TEST(Boards, HardwareInfoComesFromEachBoardsEeprom) {
         std::string word = emulator.Ctl({"eeprom", std::to_string(board.boardNumber), "15"}).out;
         uint32_t low = std::stoul(word, nullptr, 0);
         uint32_t high = std::stoul(emulator.Ctl({"eeprom", std::to_string(board.boardNumber), "16"}).out, nullptr, 0);
-        uint32_t revision = std::stoul(emulator.Ctl({"eeprom", std::to_string(board.boardNumber), "18"}).out, nullptr, 0);
+        uint32_t revision =
+            std::stoul(emulator.Ctl({"eeprom", std::to_string(board.boardNumber), "18"}).out, nullptr, 0);
         EXPECT_EQ(info.serialNumber, low | high << 16);
         EXPECT_EQ(info.revision, revision);
     }

@@ -1,11 +1,11 @@
 // Callback containers and the records they hand to applications; the host gain and offset.
-#include "capture/callback_containers.h"
 #include "board/callback_info.h"
 #include "board/host_gain.h"
-
-#include <gtest/gtest.h>
+#include "capture/callback_containers.h"
 
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace korvo {
 namespace {

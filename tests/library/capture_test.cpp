@@ -6,17 +6,17 @@
 
 #include <korvo/korvo.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 #include <set>
+#include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 

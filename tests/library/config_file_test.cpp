@@ -2,11 +2,11 @@
 // settings stored in a real file and read back, names the file cannot hold, files the reader
 // must survive, a write that fails, and the A/W conversions.
 #include "core/com.h"
-#include <korvo_base/guid_text.h>
 
 #include <korvo/korvo.h>
+#include <korvo_base/guid_text.h>
 
-#include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -14,8 +14,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -53,7 +54,9 @@ struct Listed {
     bool operator==(const Listed &other) const { return name == other.name && other.id == id; }
 };
 
-std::ostream &operator<<(std::ostream &out, const Listed &l) { return out << l.name << " " << korvo::base::GuidText(l.id); }
+std::ostream &operator<<(std::ostream &out, const Listed &l) {
+    return out << l.name << " " << korvo::base::GuidText(l.id);
+}
 
 std::vector<Listed> ListCameras(KvHandle config) {
     std::vector<Listed> listed;
@@ -184,9 +187,9 @@ TEST_F(ConfigFileTest, NamesThatCannotBeElementNamesAreRefused) {
         bool camera;   // as a camera configuration (spaces become '_')
         bool setting;  // as a setting name
     } cases[] = {
-        {"Front Cam", true, false}, {"Größe", true, true},     {"_x.y-z", true, true},  {"ns:cam", true, true},
-        {"1st", false, false},      {"a<b", false, false},     {"a&b", false, false},   {"x/y", false, false},
-        {"a\tb", false, false},     {"", false, false},        {"a=\"1\"", false, false}, {"-dash", false, false},
+        {"Front Cam", true, false}, {"Größe", true, true}, {"_x.y-z", true, true},    {"ns:cam", true, true},
+        {"1st", false, false},      {"a<b", false, false}, {"a&b", false, false},     {"x/y", false, false},
+        {"a\tb", false, false},     {"", false, false},    {"a=\"1\"", false, false}, {"-dash", false, false},
     };
     GUID source = CreateSource(640);
     KvHandle config = kvCreateConfigA(path_.c_str());
@@ -212,10 +215,11 @@ TEST_F(ConfigFileTest, NamesThatCannotBeElementNamesAreRefused) {
 }
 
 TEST_F(ConfigFileTest, ReaderTakesWhatIsWellFormedAndOpensEmptyOtherwise) {
-    const std::string camera = "<Korvo><CameraConfig><Front_Cam><WIDTH>640</WIDTH><Flags>0x10</Flags>"
-                               "<height>010</height><xOffset>-5</xOffset><configType>1</configType>"
-                               "<pipeGUID0>{938B83FD-B24B-4D7D-BD7A-5E7C31B1CBEF}</pipeGUID0>"
-                               "</Front_Cam></CameraConfig></Korvo>";
+    const std::string camera =
+        "<Korvo><CameraConfig><Front_Cam><WIDTH>640</WIDTH><Flags>0x10</Flags>"
+        "<height>010</height><xOffset>-5</xOffset><configType>1</configType>"
+        "<pipeGUID0>{938B83FD-B24B-4D7D-BD7A-5E7C31B1CBEF}</pipeGUID0>"
+        "</Front_Cam></CameraConfig></Korvo>";
     struct Case {
         const char *name;
         std::string text;

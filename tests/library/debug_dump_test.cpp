@@ -1,12 +1,11 @@
 // The debug dump against an in-memory board: finding the trace, choosing the entries,
 // formatting the DSP program's messages, and the file it writes.
 #include "board/debug_dump.h"
+
 #include "emulator_process.h"
 
 #include <korvo/korvo.h>
 #include <korvo_wire/mailbox.h>
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
@@ -16,6 +15,8 @@
 #include <regex>
 #include <sstream>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -165,13 +166,8 @@ TEST_F(DebugDump, ListsAllButTheNewestEntryOldestFirst) {
     std::vector<uint32_t> wrapped = Range(50, 100);
     for (uint32_t i : Range(0, 49)) wrapped.push_back(i);
     const SelectionCase cases[] = {
-        {100, 5, {0, 1, 2, 3}},
-        {100, 250, wrapped},
-        {100, 0, {}},
-        {100, 1, {}},
-        {100, 100, Range(0, 99)},
-        {3, 7, {1, 2}},
-        {1, 9, {}},
+        {100, 5, {0, 1, 2, 3}},   {100, 250, wrapped}, {100, 0, {}}, {100, 1, {}},
+        {100, 100, Range(0, 99)}, {3, 7, {1, 2}},      {1, 9, {}},
     };
     for (const SelectionCase &c : cases) {
         SCOPED_TRACE(::testing::Message() << "n=" << c.n << " s=" << c.s);
@@ -234,7 +230,8 @@ TEST_F(DebugDump, ReadsEachTextOnce) {
     FakeBoard board;
     board.PutText(kTexts, "%s");
     board.PutText(kTexts + 0x100, "shared");
-    PutTrace(board, {{kTexts, {kTexts + 0x100}, 0, 0}, {kTexts, {kTexts + 0x100}, 0, 0}, {kTexts, {kTexts + 0x100}, 0, 0}});
+    PutTrace(board,
+             {{kTexts, {kTexts + 0x100}, 0, 0}, {kTexts, {kTexts + 0x100}, 0, 0}, {kTexts, {kTexts + 0x100}, 0, 0}});
     EXPECT_EQ(Messages(board).size(), 3u);
     EXPECT_EQ(board.readsAt[kTexts], 1);
     EXPECT_EQ(board.readsAt[kTexts + 0x100], 1);
@@ -251,8 +248,7 @@ TEST_F(DebugDump, FindsTheControlStructureWhenTheProgramCannotSay) {
     } cases[] = {
         {"published address", S_OK, 0xFFFFFFFF, 0x80100000, 0x80100000, 0},
         {"search after a failed command", E_FAIL, 0, 0x80000000, 0x81F00080, 0x1F00080 / 128},
-        {"search after a published address without the tag", S_OK, 0xFFFFFFFF, 0x80000100, 0x80040000,
-         0x40000 / 128},
+        {"search after a published address without the tag", S_OK, 0xFFFFFFFF, 0x80000100, 0x80040000, 0x40000 / 128},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

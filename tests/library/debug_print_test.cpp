@@ -1,14 +1,15 @@
 // Debug output: formatted and written only while switched on, never longer than 255 characters.
-#include "emulator_process.h"
 #include "core/debug_print.h"
 
-#include <korvo/korvo.h>
+#include "emulator_process.h"
 
-#include <gtest/gtest.h>
+#include <korvo/korvo.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include <korvo/korvo.h>
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <numeric>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -105,16 +105,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FormatCase{0x0F, 15, 0, 0, 0, 2 * w}, FormatCase{0x10, 16, 0, 0, 0, 2 * w},
         FormatCase{0x18, 24, 0, 0, 0, 3 * w},
-        FormatCase{0x10C, 16, 1, 0, 0, w, {{8, w / 2, h / 2, w / 2, w * h}, {8, w / 2, h / 2, w / 2, w * h + (w / 2) * (h / 2)}}},
+        FormatCase{0x10C,
+                   16,
+                   1,
+                   0,
+                   0,
+                   w,
+                   {{8, w / 2, h / 2, w / 2, w *h}, {8, w / 2, h / 2, w / 2, w *h + (w / 2) * (h / 2)}}},
         FormatCase{0x10F, 16, 1, kUyvy, 0, 2 * w}, FormatCase{0x110, 16, 1, kYuy2, 0, 2 * w},
-        FormatCase{0x111, 16, 1, 0, 0, w, {{8, w / 2, h, w / 2, w * h}, {8, w / 2, h, w / 2, (w + w / 2) * h}}},
-        FormatCase{0x120, 10, 1, 0, 0, 2 * w, {{10, w / 2, h, w / 2, 2 * w * h}, {10, w / 2, h, w / 2, 3 * w * h}}},
+        FormatCase{0x111, 16, 1, 0, 0, w, {{8, w / 2, h, w / 2, w *h}, {8, w / 2, h, w / 2, (w + w / 2) * h}}},
+        FormatCase{0x120, 10, 1, 0, 0, 2 * w, {{10, w / 2, h, w / 2, 2 * w *h}, {10, w / 2, h, w / 2, 3 * w *h}}},
         FormatCase{0x208, 8, 2, 0, 0, w}, FormatCase{0x20A, 10, 2, 0, 0, 2 * w}, FormatCase{0x20C, 12, 2, 0, 0, 2 * w},
-        FormatCase{0x20D, 14, 2, 0, 0, 2 * w}, FormatCase{0x210, 16, 2, 0, 0, 2 * w},
-        FormatCase{0x408, 8, 3, 0, 0, w}, FormatCase{0x808, 8, 2, 0, 0x10, w},
-        FormatCase{0x1018, 24, 0, 0, 0, w, {{8, w, h, w, w * h}, {8, w, h, w, 2 * w * h}}},
-        FormatCase{0x1118, 24, 1, 0, 0, 3 * w, {{8, w, h, w, w * h}, {8, w, h, w, 2 * w * h}}},
-        FormatCase{0x1130, 48, 1, 0, 0, 6 * w, {{10, w, h, w, 2 * w * h}, {10, w, h, w, 4 * w * h}}},
+        FormatCase{0x20D, 14, 2, 0, 0, 2 * w}, FormatCase{0x210, 16, 2, 0, 0, 2 * w}, FormatCase{0x408, 8, 3, 0, 0, w},
+        FormatCase{0x808, 8, 2, 0, 0x10, w},
+        FormatCase{0x1018, 24, 0, 0, 0, w, {{8, w, h, w, w *h}, {8, w, h, w, 2 * w *h}}},
+        FormatCase{0x1118, 24, 1, 0, 0, 3 * w, {{8, w, h, w, w *h}, {8, w, h, w, 2 * w *h}}},
+        FormatCase{0x1130, 48, 1, 0, 0, 6 * w, {{10, w, h, w, 2 * w *h}, {10, w, h, w, 4 * w *h}}},
         FormatCase{0x2018, 24, 0, 0, 0, 3 * w}, FormatCase{0x20, 32, 0, 0, 0, 4 * w},
         // Codes nobody knows are 32-bit packed RGB, keeping the code they were given.
         FormatCase{0x05, 32, 0, 0, 0, 4 * w}, FormatCase{0x4242, 32, 0, 0, 0, 4 * w}),
@@ -126,8 +132,8 @@ TEST(Destinations, ImageExtentCoversEveryPlane) {
         uint32_t code;
         uint64_t extent;
     } cases[] = {
-        {0x10C, w * h * 3 / 2}, {0x111, 2 * w * h},      {0x120, 4 * w * h},     {0x1018, 3 * w * h},
-        {0x1118, 3 * w * h},    {0x1130, 6 * w * h},     {0x18, 3 * w * h},      {0x408, w * h},
+        {0x10C, w * h * 3 / 2}, {0x111, 2 * w * h},  {0x120, 4 * w * h}, {0x1018, 3 * w * h},
+        {0x1118, 3 * w * h},    {0x1130, 6 * w * h}, {0x18, 3 * w * h},  {0x408, w * h},
     };
     uint8_t *buffer = reinterpret_cast<uint8_t *>(uintptr_t(0x10000));
     for (const Case &c : cases) {

@@ -1,9 +1,9 @@
 // Device types supplied by a handler module that the application registers.
 #include <korvo/korvo.h>
 
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 

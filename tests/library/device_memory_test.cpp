@@ -1,16 +1,17 @@
 // Device memory: the block list with blocks added by hand, then the manager and the exports
 // against the blocks of an emulated driver.
 #include "driver/device_memory.h"
-#include "emulator_process.h"
+
 #include "core/handle_manager.h"
+#include "emulator_process.h"
 
 #include <korvo/korvo.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 

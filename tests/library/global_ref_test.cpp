@@ -1,14 +1,16 @@
 // Cross-process board references: first and last users over several processes.
 #include "driver/global_ref.h"
+
 #include "emulator_process.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <fcntl.h>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -58,8 +58,8 @@ private:
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT kvModFxn(const GUID *operation, const void *input,
-                                                                    uint32_t inputSize, void *output,
-                                                                    uint32_t *outputSize, HRESULT *status) {
+                                                                   uint32_t inputSize, void *output,
+                                                                   uint32_t *outputSize, HRESULT *status) {
     if (!(*operation == KVMOD_CREATE_DEVICE) || inputSize != 32 || !output || !outputSize ||
         *outputSize < sizeof(void *))
         return E_FAIL;

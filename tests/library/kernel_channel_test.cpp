@@ -1,8 +1,8 @@
 // The kernel channel classes against the emulated driver, both generations.
 #include "board/eeprom.h"
+#include "driver/device_memory.h"
 #include "driver/drv32.h"
 #include "driver/drv64.h"
-#include "driver/device_memory.h"
 #include "driver/payload_override.h"
 #include "emulator_process.h"
 #include "models/alder.h"
@@ -10,13 +10,14 @@
 
 #include <korvo_wire/dsp_space.h>
 
-#include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <numeric>
-#include <sys/mman.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -280,8 +281,9 @@ protected:
 
 TEST_F(PayloadOverride, RegistryValueSetsThePayloadBitsOfTheBridge) {
     RunningEmulator emulator({"--boards", "alder:2,birch:5"});
-    UseRegistry("Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvo Imaging]\n"
-                "\"ForceXIO2000Payload\"=dword:00000040\n");
+    UseRegistry(
+        "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvo Imaging]\n"
+        "\"ForceXIO2000Payload\"=dword:00000040\n");
     uint32_t before = ControlNumber(emulator, {"pci", "0"});
     auto channel = OpenChannel(0);
     ASSERT_EQ(ApplyPayloadOverride(channel.get()), S_OK);

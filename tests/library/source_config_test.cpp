@@ -1,21 +1,21 @@
 // Source configurations: the built-in entries, the public records and their conversions, pipe
 // slots, and the selection of a board input through the exports.
-#include "debug_capture.h"
+#include "api/source_table.h"
 #include "core/device_interfaces.h"
 #include "core/handle_manager.h"
-#include "api/source_table.h"
+#include "debug_capture.h"
 #include "sources/builtin_source_configs.h"
-#include <korvo_base/guid_text.h>
 #include "sources/source_config_store.h"
 
 #include <korvo/korvo.h>
-
-#include <gtest/gtest.h>
+#include <korvo_base/guid_text.h>
 
 #include <cstring>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -446,11 +446,14 @@ TEST(SetDeviceInput, SelectsThroughTheBoardAndAnswersTheMatchingSourceHandle) {
         char line[64];
         std::snprintf(line, sizeof line, "Return source handle %08x\n", expected);
         EXPECT_NE(debug.Text().find(line), std::string::npos) << debug.Text();
-        EXPECT_NE(debug.Text().find("kvSetDeviceInput " + [&] {
-            char h[16];
-            std::snprintf(h, sizeof h, "%08x ", device);
-            return std::string(h);
-        }() + base::GuidText(*c.config)), std::string::npos);
+        EXPECT_NE(debug.Text().find("kvSetDeviceInput " +
+                                    [&] {
+                                        char h[16];
+                                        std::snprintf(h, sizeof h, "%08x ", device);
+                                        return std::string(h);
+                                    }() +
+                                    base::GuidText(*c.config)),
+                  std::string::npos);
     }
 
     board.capturing = 0;

@@ -1,5 +1,6 @@
 // The time the host gives the DSP, and frame times from DSP ticks.
 #include "board/time_sync.h"
+
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>

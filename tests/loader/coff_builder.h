@@ -26,11 +26,11 @@ struct TestSection {
 struct CoffSpec {
     uint16_t version = 0x00C2;  // 0x00C0, 0x0099 (version 0), 0x00C1, 0x00C2
     uint16_t target = 0x0099;
-    uint16_t flags = 0x0103;    // relocations stripped, executable, little-endian
-    bool swapped = false;       // headers written big-endian
-    uint16_t optionalSize = 28; // 28: a real optional header; otherwise that many filler bytes
+    uint16_t flags = 0x0103;     // relocations stripped, executable, little-endian
+    bool swapped = false;        // headers written big-endian
+    uint16_t optionalSize = 28;  // 28: a real optional header; otherwise that many filler bytes
     uint32_t entryPoint = 0x1000;
-    uint32_t symbols = 1;       // the string table follows them
+    uint32_t symbols = 1;                // the string table follows them
     bool allNamesInStringTable = false;  // also the short ones
     std::vector<TestSection> sections;
 };

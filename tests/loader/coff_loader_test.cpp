@@ -5,11 +5,11 @@
 #include "dsp_memory.h"
 #include "own_process.h"
 
-#include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace korvo::test {
 namespace {
@@ -101,19 +101,29 @@ TEST(CoffLoaderTest, AcceptsVersionsTargetsAndByteOrders) {
         {"version 2", BuildCoff(Program(0x00C2)), 0, {{0, 0x1010}}, kProgramContents, kEntry1000},
         {"version 1", BuildCoff(Program(0x00C1)), 0, {{0, 0x1010}}, kProgramContents, kEntry1000},
         {"version 0", BuildCoff(Program(0x00C0)), 0, {{0, 0x1010}}, kProgramContents, kEntry1000},
-        {"version 0 led by the target magic", BuildCoff(Program(0x0099)), 0, {{0, 0x1010}}, kProgramContents,
+        {"version 0 led by the target magic",
+         BuildCoff(Program(0x0099)),
+         0,
+         {{0, 0x1010}},
+         kProgramContents,
          kEntry1000},
         {"version 2 for another target", BuildCoff(Program(0x00C2, 0x0098)), -1, {}, {}, kError},
         {"version 1 for another target", BuildCoff(Program(0x00C1, 0x0098)), -1, {}, {}, kError},
         {"unknown version", BuildCoff(Program(0x00C3)), -1, {}, {}, kError},
-        {"byte-swapped headers, little-endian target", BuildCoff(Swapped(Program(0x00C2), 0x0103)), 0,
-         {{0, 0x1010}}, kProgramContents, kEntry1000},
-        {"byte-swapped version 0 headers", BuildCoff(Swapped(Program(0x0099), 0x0103)), 0, {{0, 0x1010}},
-         kProgramContents, kEntry1000},
-        {"byte-swapped headers, big-endian target", BuildCoff(Swapped(Program(0x00C2), 0x0303)), -1, {}, {},
-         kError},
-        {"little-endian headers, big-endian target", BuildCoff(Swapped(Program(0x00C2), 0x0203)), -1, {}, {},
-         kError},
+        {"byte-swapped headers, little-endian target",
+         BuildCoff(Swapped(Program(0x00C2), 0x0103)),
+         0,
+         {{0, 0x1010}},
+         kProgramContents,
+         kEntry1000},
+        {"byte-swapped version 0 headers",
+         BuildCoff(Swapped(Program(0x0099), 0x0103)),
+         0,
+         {{0, 0x1010}},
+         kProgramContents,
+         kEntry1000},
+        {"byte-swapped headers, big-endian target", BuildCoff(Swapped(Program(0x00C2), 0x0303)), -1, {}, {}, kError},
+        {"little-endian headers, big-endian target", BuildCoff(Swapped(Program(0x00C2), 0x0203)), -1, {}, {}, kError},
     };
     for (const LoadCase &c : cases) RunCase(c);
 }
@@ -132,47 +142,80 @@ CoffSpec WithOptionalSize(CoffSpec spec, uint16_t size) {
 TEST(CoffLoaderTest, PlacesSectionsInTheStagingImages) {
     const std::vector<LoadCase> cases = {
         {"external memory, uploaded from its start",
-         BuildCoff(Sections({{".far", 0x80010000, kData, Pattern(0x100, 1)}})), 0, {{0x80000000, 0x10100}},
-         {{0x80010000, Pattern(0x100, 1)}, {0x80000000, Zeros(0x10000)}}, kEntry1000},
-        {"internal memory from address 0", BuildCoff(Sections({{".vectors", 0, kText, Pattern(0x40, 7)}})), 0,
-         {{0, 0x40}}, {{0, Pattern(0x40, 7)}}, kEntry1000},
+         BuildCoff(Sections({{".far", 0x80010000, kData, Pattern(0x100, 1)}})),
+         0,
+         {{0x80000000, 0x10100}},
+         {{0x80010000, Pattern(0x100, 1)}, {0x80000000, Zeros(0x10000)}},
+         kEntry1000},
+        {"internal memory from address 0",
+         BuildCoff(Sections({{".vectors", 0, kText, Pattern(0x40, 7)}})),
+         0,
+         {{0, 0x40}},
+         {{0, Pattern(0x40, 7)}},
+         kEntry1000},
         {"both memories, internal first",
          BuildCoff(Sections({{".far", 0x83FFFFFC, kData, Pattern(4, 9)}, {".text", 0x3FFFC, kText, Pattern(4, 3)}})),
-         0, {{0, 0x40000}, {0x80000000, 0x4000000}}, {{0x3FFFC, Pattern(4, 3)}, {0x83FFFFFC, Pattern(4, 9)}},
+         0,
+         {{0, 0x40000}, {0x80000000, 0x4000000}},
+         {{0x3FFFC, Pattern(4, 3)}, {0x83FFFFFC, Pattern(4, 9)}},
          kEntry1000},
         {"outside both memories",
-         BuildCoff(Sections({{".regs", 0x01000000, kData, {0x11, 0x22, 0x33, 0x44}}})), 0, {}, {},
+         BuildCoff(Sections({{".regs", 0x01000000, kData, {0x11, 0x22, 0x33, 0x44}}})),
+         0,
+         {},
+         {},
          "Bad address/value 1000000 11\nBad address/value 1000001 22\n"
          "Bad address/value 1000002 33\nBad address/value 1000003 44\n" +
              std::string(kEntry1000)},
         {"running off the end of internal memory",
-         BuildCoff(Sections({{".text", 0x3FFFE, kText, {0x11, 0x22, 0x33}}})), 0, {{0, 0x40000}},
-         {{0x3FFFE, {0x11, 0x22}}}, "Bad address/value 40000 33\n" + std::string(kEntry1000)},
+         BuildCoff(Sections({{".text", 0x3FFFE, kText, {0x11, 0x22, 0x33}}})),
+         0,
+         {{0, 0x40000}},
+         {{0x3FFFE, {0x11, 0x22}}},
+         "Bad address/value 40000 33\n" + std::string(kEntry1000)},
         {"dummy, no-load, copy and empty sections are not loaded",
          BuildCoff(Sections({{".dummy", 0x3000, kDummy, Pattern(4, 1)},
                              {".noload", 0x80001000, kNoLoad, Pattern(4, 1)},
                              {".debug_info", 0, kCopy, Pattern(4, 1)},
                              {".empty", 0x80002000, kData, {}, 0},
                              {".data", 0x2000, kData, Pattern(4, 1)}})),
-         0, {{0, 0x2004}}, {{0, Zeros(4)}}, kEntry1000},
+         0,
+         {{0, 0x2004}},
+         {{0, Zeros(4)}},
+         kEntry1000},
         {".bss stores zeros",
-         BuildCoff(Sections({{".data", 0x2000, kData, Pattern(0x490, 1)}, {".bss", 0x2000, kBss, {}, 0x490}})), 0,
-         {{0, 0x2490}}, {{0x2000, Zeros(0x490)}}, kEntry1000},
+         BuildCoff(Sections({{".data", 0x2000, kData, Pattern(0x490, 1)}, {".bss", 0x2000, kBss, {}, 0x490}})),
+         0,
+         {{0, 0x2490}},
+         {{0x2000, Zeros(0x490)}},
+         kEntry1000},
         {"other bss-type sections store nothing",
          BuildCoff(Sections({{".data", 0x2000, kData, Pattern(0x490, 1)},
                              {".stack", 0x2000, kBss, {}, 0x490},
                              {".bss_ext", 0x3000, kBss, {}, 0x100},
                              {".sysmem", 0x80004000, kBss, {}, 0x100}})),
-         0, {{0, 0x2490}}, {{0x2000, Pattern(0x490, 1)}}, kEntry1000},
+         0,
+         {{0, 0x2490}},
+         {{0x2000, Pattern(0x490, 1)}},
+         kEntry1000},
         {"a no-load .bss stores nothing",
          BuildCoff(Sections({{".data", 0x2000, kData, Pattern(4, 1)}, {".bss", 0x3000, kBss | kNoLoad, {}, 0x10}})),
-         0, {{0, 0x2004}}, {}, kEntry1000},
+         0,
+         {{0, 0x2004}},
+         {},
+         kEntry1000},
         {"no optional header: entry point 0, sections right after the file header",
-         BuildCoff(WithOptionalSize(Sections({{".text", 0x1000, kText, Pattern(4, 1)}}), 0)), 0, {{0, 0x1004}},
-         {{0x1000, Pattern(4, 1)}}, "Entry point is 0\n"},
+         BuildCoff(WithOptionalSize(Sections({{".text", 0x1000, kText, Pattern(4, 1)}}), 0)),
+         0,
+         {{0, 0x1004}},
+         {{0x1000, Pattern(4, 1)}},
+         "Entry point is 0\n"},
         {"an optional header of another size is skipped",
-         BuildCoff(WithOptionalSize(Sections({{".text", 0x1000, kText, Pattern(4, 1)}}), 12)), 0, {{0, 0x1004}},
-         {{0x1000, Pattern(4, 1)}}, "Entry point is 0\n"},
+         BuildCoff(WithOptionalSize(Sections({{".text", 0x1000, kText, Pattern(4, 1)}}), 12)),
+         0,
+         {{0, 0x1004}},
+         {{0x1000, Pattern(4, 1)}},
+         "Entry point is 0\n"},
     };
     for (const LoadCase &c : cases) RunCase(c);
 }
@@ -184,7 +227,9 @@ TEST(CoffLoaderTest, AppliesTheCinitRecords) {
     std::vector<uint8_t> cinit = CinitRecords(records);
     ASSERT_GT(cinit.size(), 0x4000u);
     const std::vector<LoadCase> cases = {
-        {"copy section named .cinit", BuildCoff(Sections({{".cinit", 0x80030000, kCopy, cinit}})), 0,
+        {"copy section named .cinit",
+         BuildCoff(Sections({{".cinit", 0x80030000, kCopy, cinit}})),
+         0,
          {{0, 0x3108}, {0x80000000, 0x24000}},
          {{0x3000, LittleEndianWords({0x5EED1E55})},
           {0x80020000, LittleEndianWords(Words(0x1000, 0x03020100))},
@@ -192,10 +237,17 @@ TEST(CoffLoaderTest, AppliesTheCinitRecords) {
          kEntry1000},
         {"records only count in a copy section named .cinit",
          BuildCoff(Sections({{".cinit", 0x80030000, kData, Pattern(16, 1)}, {".pinit", 0x80040000, kCopy, cinit}})),
-         0, {{0x80000000, 0x30010}}, {{0x80030000, Pattern(16, 1)}}, kEntry1000},
+         0,
+         {{0x80000000, 0x30010}},
+         {{0x80030000, Pattern(16, 1)}},
+         kEntry1000},
         {"a record cut by the end of the section",
-         BuildCoff(Sections({{".cinit", 0x80030000, kCopy, Cut(CinitRecords({{0x3000, {0x11111111, 0x22222222}}}), 2)}})),
-         0, {{0, 0x3006}}, {{0x3000, {0x11, 0x11, 0x11, 0x11, 0x22, 0x22}}}, kEntry1000},
+         BuildCoff(
+             Sections({{".cinit", 0x80030000, kCopy, Cut(CinitRecords({{0x3000, {0x11111111, 0x22222222}}}), 2)}})),
+         0,
+         {{0, 0x3006}},
+         {{0x3000, {0x11, 0x11, 0x11, 0x11, 0x22, 0x22}}},
+         kEntry1000},
     };
     for (const LoadCase &c : cases) RunCase(c);
 }
@@ -215,11 +267,15 @@ TEST(CoffLoaderTest, ResolvesNamesFromTheStringTable) {
         {".cinit", 0x80030000, kCopy, CinitRecords({{0x2100, {0xCAFEF00D}}, {0, {}}})},
     };
     const std::vector<LoadCase> cases = {
-        {"long and short names", BuildCoff(NamesInStringTable(sections, 3)), 0,
+        {"long and short names",
+         BuildCoff(NamesInStringTable(sections, 3)),
+         0,
          {{0, 0x2104}, {0x80000000, 0x8008}},
          {{0x80008000, Pattern(8, 1)}, {0x2000, Zeros(16)}, {0x2100, LittleEndianWords({0xCAFEF00D})}},
          kEntry1000},
-        {"byte-swapped", BuildCoff(Swapped(NamesInStringTable(sections, 3), 0x0103)), 0,
+        {"byte-swapped",
+         BuildCoff(Swapped(NamesInStringTable(sections, 3), 0x0103)),
+         0,
          {{0, 0x2104}, {0x80000000, 0x8008}},
          {{0x80008000, Pattern(8, 1)}, {0x2000, Zeros(16)}, {0x2100, LittleEndianWords({0xCAFEF00D})}},
          kEntry1000},
@@ -252,8 +308,8 @@ TEST(CoffLoaderTest, RejectsFilesShorterThanTheyClaim) {
 }
 
 TEST(CoffLoaderTest, AFailedWriteEndsTheLoadWithItsResult) {
-    std::vector<uint8_t> file = BuildCoff(
-        Sections({{".text", 0x1000, kText, Pattern(4, 1)}, {".far", 0x80001000, kData, Pattern(4, 1)}}));
+    std::vector<uint8_t> file =
+        BuildCoff(Sections({{".text", 0x1000, kText, Pattern(4, 1)}, {".far", 0x80001000, kData, Pattern(4, 1)}}));
     struct Case {
         size_t failFrom;
         size_t attempts;

@@ -1,10 +1,11 @@
 #include "own_process.h"
 
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+
+#include <gtest/gtest.h>
 
 namespace korvo::test {
 

@@ -2,10 +2,11 @@
 
 #include "test_support.h"
 
-#include <gtest/gtest.h>
 #include <time.h>
 
 #include <optional>
+
+#include <gtest/gtest.h>
 
 namespace korvo::platform {
 namespace {

@@ -2,11 +2,12 @@
 
 #include "test_support.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
+
+#include <gtest/gtest.h>
 
 namespace korvo::platform {
 namespace {

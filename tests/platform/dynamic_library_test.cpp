@@ -1,6 +1,7 @@
 #include "platform/dynamic_library.h"
 
 #include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 namespace korvo::platform {

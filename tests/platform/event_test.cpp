@@ -3,11 +3,12 @@
 #include "platform/clock.h"
 #include "test_support.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace korvo::platform {
 namespace {
@@ -17,7 +18,7 @@ using Mode = Event::Mode;
 struct StateCase {
     Mode mode;
     bool initiallySignaled;
-    std::string actions;  // 'S' Set, 'R' Reset, in order
+    std::string actions;            // 'S' Set, 'R' Reset, in order
     std::vector<WaitResult> waits;  // the answers of successive Wait(0)
 };
 
@@ -110,10 +111,8 @@ TEST_P(WaitAnyTest, TheLowestSignalledEventWinsAndOnlyItIsConsumed) {
 constexpr WaitResult S = WaitResult::Signaled, T = WaitResult::Timeout;
 
 INSTANTIATE_TEST_SUITE_P(Cases, WaitAnyTest,
-                         ::testing::Values(WaitAnyCase{{}, T, 0, {T, T, T}},
-                                           WaitAnyCase{{2}, S, 2, {T, T, T}},
-                                           WaitAnyCase{{0, 2}, S, 0, {T, T, S}},
-                                           WaitAnyCase{{1, 2}, S, 1, {T, S, S}},
+                         ::testing::Values(WaitAnyCase{{}, T, 0, {T, T, T}}, WaitAnyCase{{2}, S, 2, {T, T, T}},
+                                           WaitAnyCase{{0, 2}, S, 0, {T, T, S}}, WaitAnyCase{{1, 2}, S, 1, {T, S, S}},
                                            WaitAnyCase{{0, 1, 2}, S, 0, {T, S, S}}));
 
 TEST(WaitAnyTest, AnotherProcessSignallingOneEventWakesTheWait) {

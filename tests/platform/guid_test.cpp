@@ -1,9 +1,9 @@
 #include "platform/guid.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <set>
+
+#include <gtest/gtest.h>
 
 namespace korvo::platform {
 namespace {

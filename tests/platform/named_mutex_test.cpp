@@ -3,10 +3,11 @@
 #include "platform/named_section.h"
 #include "test_support.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace korvo::platform {
 namespace {
@@ -154,7 +155,8 @@ TEST(NamedMutexTest, DistinctNamesAreDistinctMutexes) {
     ASSERT_TRUE(held);
     ASSERT_EQ(held->Lock(), LockResult::Acquired);
     EXPECT_EQ(TryFromAnotherProcess(names[0].name), kTimeout);
-    for (size_t i = 1; i < names.size(); ++i) EXPECT_EQ(TryFromAnotherProcess(names[i].name), kAcquired) << names[i].name;
+    for (size_t i = 1; i < names.size(); ++i)
+        EXPECT_EQ(TryFromAnotherProcess(names[i].name), kAcquired) << names[i].name;
     EXPECT_TRUE(held->Unlock());
 }
 

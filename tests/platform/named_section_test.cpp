@@ -2,12 +2,13 @@
 
 #include "test_support.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cstring>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace korvo::platform {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 namespace korvo::platform {
 namespace {
@@ -49,7 +49,9 @@ class RegistryDwordTest : public ::testing::TestWithParam<DwordCase> {};
 
 class RegistryFile {
 public:
-    explicit RegistryFile(const std::string &content) : env_("KORVO_REGISTRY", dir_.File("korvo.reg")) { Write(content); }
+    explicit RegistryFile(const std::string &content) : env_("KORVO_REGISTRY", dir_.File("korvo.reg")) {
+        Write(content);
+    }
     void Write(const std::string &content) { std::ofstream(dir_.File("korvo.reg"), std::ios::binary) << content; }
 
 private:
@@ -67,9 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DwordCase{kKey, "ForceXIO2000Payload", 0x40}, DwordCase{kKey, "Big", 0xFFFFFFFE},
                       DwordCase{kKey, "Short", 0x1F},
                       // Names of keys and values compare without regard to case.
-                      DwordCase{"software\\KORVO imaging", "forcexio2000payload", 0x40},
-                      DwordCase{kKey, "Twice", 2}, DwordCase{kKey, "Indented", 3},
-                      DwordCase{kConfigKey, "Input", 1},
+                      DwordCase{"software\\KORVO imaging", "forcexio2000payload", 0x40}, DwordCase{kKey, "Twice", 2},
+                      DwordCase{kKey, "Indented", 3}, DwordCase{kConfigKey, "Input", 1},
                       // Missing values, other types, malformed data, comments, other keys.
                       DwordCase{kKey, "Missing", std::nullopt}, DwordCase{kKey, "Path", std::nullopt},
                       DwordCase{kKey, "Binary", std::nullopt}, DwordCase{kKey, "TooLong", std::nullopt},
@@ -106,10 +107,12 @@ TEST(RegistryTest, AMissingFileHoldsNoKeys) {
 }
 
 TEST(RegistryTest, ReadsAnExportOfTheRegistryEditorInUtf16) {
-    std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvo Imaging]\r\n"
-                       "\"Name\"=\"caf\xC3\xA9\"\r\n\"ForceXIO2000Payload\"=dword:00000020\r\n";
-    std::u16string wide = u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvo Imaging]\r\n"
-                          u"\"Name\"=\"caf\u00E9\"\r\n\"ForceXIO2000Payload\"=dword:00000020\r\n";
+    std::string text =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvo Imaging]\r\n"
+        "\"Name\"=\"caf\xC3\xA9\"\r\n\"ForceXIO2000Payload\"=dword:00000020\r\n";
+    std::u16string wide =
+        u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvo Imaging]\r\n"
+        u"\"Name\"=\"caf\u00E9\"\r\n\"ForceXIO2000Payload\"=dword:00000020\r\n";
     std::string bytes = "\xFF\xFE";
     for (char16_t c : wide) {
         bytes.push_back(static_cast<char>(c & 0xFF));

@@ -1,8 +1,8 @@
 #include "platform/resources.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
+
+#include <gtest/gtest.h>
 
 namespace korvo::platform {
 namespace {

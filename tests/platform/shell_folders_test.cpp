@@ -2,11 +2,12 @@
 
 #include "test_support.h"
 
-#include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <optional>
+
+#include <gtest/gtest.h>
 
 namespace korvo::platform {
 namespace {

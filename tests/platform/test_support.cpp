@@ -1,6 +1,5 @@
 #include "test_support.h"
 
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -10,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 namespace korvo::platform::test {
 
@@ -79,8 +80,7 @@ ChildProcess::ChildProcess(const std::function<int(ChildLink &)> &body) {
         int code = 125;
         try {
             code = body(link);
-        } catch (...) {
-        }
+        } catch (...) {}
         _exit(code);  // no test framework teardown in the child
     }
     close(sockets[1]);
@@ -104,8 +104,7 @@ int ChildProcess::Kill() {
 int ChildProcess::Join() {
     if (pid_ <= 0) return -1;
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -1,11 +1,12 @@
 #include "platform/thread.h"
 
-#include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
 
 #include <atomic>
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 namespace korvo::platform {
 namespace {

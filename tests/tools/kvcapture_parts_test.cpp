@@ -5,9 +5,9 @@
 
 #include <korvo_base/guid_text.h>
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 namespace {
 

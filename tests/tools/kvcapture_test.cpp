@@ -4,7 +4,9 @@
 #include <korvo/korvo.h>
 #include <korvo_base/guid_text.h>
 
-#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -13,10 +15,9 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -128,8 +129,9 @@ TEST(Kvcapture, InputsFollowTheBoardModelAndVariant) {
         EXPECT_EQ(inputs.exitCode, 0);
         std::string expected;
         for (const auto &line : c.lines) expected += line + "\n";
-        expected += "current   the board's own configuration and input\n"
-                    "config    --config GUID: any source configuration (see kvcapture configs)\n";
+        expected +=
+            "current   the board's own configuration and input\n"
+            "config    --config GUID: any source configuration (see kvcapture configs)\n";
         EXPECT_EQ(inputs.out, expected);
     }
 }
@@ -163,8 +165,9 @@ TEST(Kvcapture, CameraConfigurationsAndSettingsLiveInTheConfigurationFile) {
     EXPECT_NE(text.str().find("<Front_Cam"), std::string::npos);
 
     Outcome configs = RunKvcapture({"configs"});
-    EXPECT_NE(configs.out.find("builtin " + GuidText(KV_SOURCE_CONFIG_COMPOSITE_NTSC) + " composite ntsc ccir 720x480\n"),
-              std::string::npos);
+    EXPECT_NE(
+        configs.out.find("builtin " + GuidText(KV_SOURCE_CONFIG_COMPOSITE_NTSC) + " composite ntsc ccir 720x480\n"),
+        std::string::npos);
     EXPECT_NE(configs.out.find("stored  Bench: rgb ntsc square 640x480\n"), std::string::npos);
 
     EXPECT_EQ(RunKvcapture({"camera", "delete", "Bench"}).exitCode, 0);
@@ -190,7 +193,8 @@ TEST(Kvcapture, GrabWritesImagesThatStandardToolsRead) {
         {"colour-%d.jpg", alder, "JPEG image data"},
         {"colour-%d.tif", alder, "TIFF image data"},
         {"pal-%d.bmp", {"--model", "alder", "--input", "svideo", "--standard", "pal"}, "720 x 576 x 24"},
-        {"camera-link-%d.bmp", {"--model", "birch", "--config", GuidText(KV_SOURCE_CONFIG_DIGITAL_YPBPR_1280X720)},
+        {"camera-link-%d.bmp",
+         {"--model", "birch", "--config", GuidText(KV_SOURCE_CONFIG_DIGITAL_YPBPR_1280X720)},
          "1280 x 720 x 24"},
     };
     for (const Case &c : cases) {
@@ -257,10 +261,12 @@ TEST(Kvcapture, BadRequestsFailWithAnExitCodeAndAMessage) {
         {{"status", "--help"}, 0, ""},
         {{"grab", "--model", "cedar", "--output", image}, 1, "no cedar board with index 0"},
         {{"grab", "--model", "alder", "--output", image, "--input", "hdmi"}, 2, "no input named 'hdmi'"},
-        {{"grab", "--model", "alder", "--output", image, "--input", "svideo", "--connector", "6"}, 2,
+        {{"grab", "--model", "alder", "--output", image, "--input", "svideo", "--connector", "6"},
+         2,
          "bad --connector '6' (a number from 0 to 5)"},
         {{"grab", "--model", "alder", "--output", image, "--standard", "secam"}, 2, "no standard 'secam'"},
-        {{"grab", "--model", "alder", "--output", "/nonexistent/frame.bmp"}, 1,
+        {{"grab", "--model", "alder", "--output", "/nonexistent/frame.bmp"},
+         1,
          "/nonexistent/frame.bmp: cannot create the file"},
         {{"grab", "--model", "alder", "--output", out.Path() + "/frame.png"}, 2, "cannot tell the image format"},
         {{"grab", "--model", "alder", "--output", out.Path() + "/frame.jpg", "--gray"}, 2, "--gray writes .bmp"},
@@ -272,7 +278,8 @@ TEST(Kvcapture, BadRequestsFailWithAnExitCodeAndAMessage) {
         {{"stream", "--model", "alder", "--format", "0x999"}, 2, "unknown format code '0x999'"},
         {{"stream", "--model", "alder", "--memory", "disk"}, 2, "--memory is user or device"},
         {{"stream", "--model", "alder", "--channel", "1"}, 2, "bad --channel '1'"},
-        {{"stream", "--model", "alder", "--config", "{00000000-0000-0000-0000-000000000001}"}, 2,
+        {{"stream", "--model", "alder", "--config", "{00000000-0000-0000-0000-000000000001}"},
+         2,
          "no source configuration '{00000000-0000-0000-0000-000000000001}'"},
         {{"stream", "--model", "alder", "--config", "composite"}, 2, "no source configuration 'composite'"},
         {{"stream", "--model", "alder", "--input", "rgb", "--camera", "Front"}, 2, "give one of --input, --config"},

@@ -24,7 +24,8 @@ int List(const Arguments &arguments) {
     KvDeviceRecord record{};
     for (const Model &model : Models()) {
         if (kvEnumDevices(&cursor, &record) != 0) break;
-        std::printf("%-8s %-9s boards=%u\n", model.name, korvo::base::Utf16ToUtf8Replacing(record.name).c_str(), record.boardCount);
+        std::printf("%-8s %-9s boards=%u\n", model.name, korvo::base::Utf16ToUtf8Replacing(record.name).c_str(),
+                    record.boardCount);
     }
     return kExitDone;
 }
@@ -38,8 +39,9 @@ int Info(const Arguments &arguments) {
         std::fprintf(stderr, "kvcapture: no %s board with index %d\n", board->model->name, board->index);
         return kExitFailed;
     }
-    std::printf("model=%s\nmodel_code=%u\nvariant=%u\nserial=0x%08x\nrevision=%u\n", korvo::base::Utf16ToUtf8Replacing(info.modelName).c_str(),
-                info.modelCode, info.boardVariant, info.serialNumber, info.revision);
+    std::printf("model=%s\nmodel_code=%u\nvariant=%u\nserial=0x%08x\nrevision=%u\n",
+                korvo::base::Utf16ToUtf8Replacing(info.modelName).c_str(), info.modelCode, info.boardVariant,
+                info.serialNumber, info.revision);
     return kExitDone;
 }
 

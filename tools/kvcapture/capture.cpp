@@ -8,10 +8,9 @@ namespace kvcapture {
 
 std::vector<OptionSpec> CaptureOptions(std::initializer_list<OptionSpec> own) {
     std::vector<OptionSpec> specs = {
-        {"--model", true},     {"--index", true},     {"--frames", true}, {"--width", true},
-        {"--height", true},    {"--input", true},     {"--standard", true}, {"--square", false},
-        {"--connector", true}, {"--channel", true},   {"--config", true}, {"--camera", true},
-        {"--file", true},
+        {"--model", true},  {"--index", true},    {"--frames", true},  {"--width", true},     {"--height", true},
+        {"--input", true},  {"--standard", true}, {"--square", false}, {"--connector", true}, {"--channel", true},
+        {"--config", true}, {"--camera", true},   {"--file", true},
     };
     specs.insert(specs.end(), own);
     return specs;
@@ -25,8 +24,8 @@ Capture::Capture(const CaptureRequest &request) : board_(request.board) {
         std::fprintf(stderr, "kvcapture: the board refuses that input (see kvcapture inputs and kvcapture configs)\n");
         return;
     }
-    memory_ = std::make_unique<FrameMemory>(request.memory,
-                                            FrameBytes(request.formatCode, request.width, request.height));
+    memory_ =
+        std::make_unique<FrameMemory>(request.memory, FrameBytes(request.formatCode, request.width, request.height));
     if (!memory_->Pixels()) return;
     destination_ = memory_->CreateDestination(request.width, request.height, request.formatCode);
     if (!destination_ || kvSetDestCallback(destination_, request.callback, request.context) != 0) {

@@ -42,8 +42,9 @@ std::optional<GUID> ReadConfigToStore(const Options &options) {
     }
     const InputKind *kind = FindInputKind(options.ValueOr("--input", ""));
     if (!kind) {
-        std::fprintf(stderr, "kvcapture: camera add needs --input composite|svideo|rgb|ypbpr|rs170|rgb+s|ypbpr+s "
-                             "[--standard ntsc|pal] [--square], or --config GUID\n");
+        std::fprintf(stderr,
+                     "kvcapture: camera add needs --input composite|svideo|rgb|ypbpr|rs170|rgb+s|ypbpr+s "
+                     "[--standard ntsc|pal] [--square], or --config GUID\n");
         return std::nullopt;
     }
     return ReadKindConfig(options, *kind);
@@ -101,11 +102,9 @@ int Configs(const Arguments &arguments) {
 }
 
 int Camera(const Arguments &arguments) {
-    auto options = Options::Parse(arguments, {{"--file", true},
-                                              {"--input", true},
-                                              {"--standard", true},
-                                              {"--square", false},
-                                              {"--config", true}});
+    auto options = Options::Parse(
+        arguments,
+        {{"--file", true}, {"--input", true}, {"--standard", true}, {"--square", false}, {"--config", true}});
     if (!options) return kExitBadRequest;
     const auto &words = options->Words();
     const std::string action = words.empty() ? "" : words[0];

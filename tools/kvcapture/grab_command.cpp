@@ -1,9 +1,8 @@
 // kvcapture grab: N frames from one input, each saved to its own image file.
 #include "capture.h"
 #include "commands.h"
-#include "frame_files.h"
 #include "formats.h"
-
+#include "frame_files.h"
 #include "imaging/image_writers.h"
 
 #include <chrono>

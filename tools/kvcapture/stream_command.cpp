@@ -53,8 +53,8 @@ public:
     // Frames per second between the first frame and the last so far.
     double Rate() const {
         uint32_t frames = Frames();
-        std::chrono::duration<double> span = Clock::duration(last_.load(std::memory_order_relaxed) -
-                                                             first_.load(std::memory_order_relaxed));
+        std::chrono::duration<double> span =
+            Clock::duration(last_.load(std::memory_order_relaxed) - first_.load(std::memory_order_relaxed));
         return frames > 1 && span.count() > 0 ? (frames - 1) / span.count() : 0.0;
     }
 
@@ -125,8 +125,14 @@ int Stream(const Arguments &arguments) {
     if (!input) return kExitBadRequest;
 
     FrameCounter counter{uint32_t(frames)};
-    CaptureRequest request{*board, *input, *format, int(width), int(height),
-                           memory == "device" ? MemoryKind::Device : MemoryKind::User, FrameCounter::OnFrame, &counter};
+    CaptureRequest request{*board,
+                           *input,
+                           *format,
+                           int(width),
+                           int(height),
+                           memory == "device" ? MemoryKind::Device : MemoryKind::User,
+                           FrameCounter::OnFrame,
+                           &counter};
     Capture capture(request);
     if (!capture.IsReady()) return kExitFailed;
     const double cpuAtStart = CpuSeconds();

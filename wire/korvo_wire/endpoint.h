@@ -13,7 +13,7 @@ inline constexpr const char *kRuntimeDirVariable = "KORVO_RUNTIME_DIR";
 inline constexpr const char *kXdgRuntimeDirVariable = "XDG_RUNTIME_DIR";
 
 // Endpoints inside the runtime directory (UNIX stream sockets).
-inline constexpr const char *kBoardEndpointPrefix = "dm642-";       // dm642-<n>
+inline constexpr const char *kBoardEndpointPrefix = "dm642-";  // dm642-<n>
 inline constexpr const char *kLegacyMemoryEndpoint = "korvoDevice0";
 inline constexpr const char *kControlEndpoint = "control";
 

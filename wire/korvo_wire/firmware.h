@@ -15,16 +15,16 @@ inline constexpr int kLastFpgaResource = 114;
 // The FPGA and auxiliary images, named by the boards that take them (models.h says which
 // variant takes which). The two spares are carried and generated, but no model loads them.
 inline constexpr int kSpareImage103 = 103;
-inline constexpr int kBirchImage = 104;               // the first part of the dual-part image
+inline constexpr int kBirchImage = 104;  // the first part of the dual-part image
 inline constexpr int kBirchVariant3Image = 105;
-inline constexpr int kBirchSecondPartImage = 106;     // the second part of the dual-part image
-inline constexpr int kBirchHdVariant3Image = 107;     // its FPGA image and first auxiliary image
+inline constexpr int kBirchSecondPartImage = 106;  // the second part of the dual-part image
+inline constexpr int kBirchHdVariant3Image = 107;  // its FPGA image and first auxiliary image
 inline constexpr int kBirchHdVariant3AuxImage = 108;
 inline constexpr int kSpareImage109 = 109;
 inline constexpr int kAlderVariant2Image = 110;
 inline constexpr int kBirchHdAuxImage = 111;
-inline constexpr int kBirchHdImage = 112;             // its FPGA image and first auxiliary image
-inline constexpr int kVariant4Image = 113;            // Alder and Birch HD variant 4; also the Alder's auxiliary
+inline constexpr int kBirchHdImage = 112;   // its FPGA image and first auxiliary image
+inline constexpr int kVariant4Image = 113;  // Alder and Birch HD variant 4; also the Alder's auxiliary
 inline constexpr int kAlderVariant4AuxImage = 114;
 static_assert(kSpareImage103 == kFirstFpgaResource && kAlderVariant4AuxImage == kLastFpgaResource);
 
@@ -37,12 +37,12 @@ inline constexpr uint32_t kCinitCanary = 0x5EED1E55;
 struct FirmwareIdentity {
     char magic[8];
     uint32_t version;
-    uint32_t textAddress;     // the program's code section
+    uint32_t textAddress;  // the program's code section
     uint32_t textSize;
-    uint32_t textChecksum;    // FNV-1a of the code section's bytes
-    uint32_t canaryAddress;   // a word that only the auto-initialisation records set ...
-    uint32_t canaryValue;     // ... to this value
-    uint32_t bssAddress;      // a zero-initialised area
+    uint32_t textChecksum;   // FNV-1a of the code section's bytes
+    uint32_t canaryAddress;  // a word that only the auto-initialisation records set ...
+    uint32_t canaryValue;    // ... to this value
+    uint32_t bssAddress;     // a zero-initialised area
     uint32_t bssSize;
     uint32_t traceFormatTable;  // DSP address of an array of format-string addresses
     uint32_t traceFormatCount;
@@ -84,8 +84,8 @@ inline constexpr char kFpgaMagic[8] = {'K', 'V', 'F', 'P', 'G', 'A', 'I', 'M'};
 
 struct FpgaImageHeader {
     char magic[8];
-    uint32_t resource;       // the resource number the image was made for
-    uint32_t imageLength;    // header and payload
+    uint32_t resource;         // the resource number the image was made for
+    uint32_t imageLength;      // header and payload
     uint32_t payloadChecksum;  // FNV-1a of the payload
     uint32_t reserved;
 };

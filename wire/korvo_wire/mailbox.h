@@ -31,9 +31,9 @@ inline constexpr uint32_t kSharedBoardVariant = 0x80000220;
 inline constexpr uint32_t kSharedTraceControl = 0x8000022C;
 
 // Register bits of the host-DSP handshake.
-inline constexpr uint32_t kHostDspHold = 0x01;       // kHostDspControl bit 0
-inline constexpr uint32_t kHostDspInterrupt = 0x02;  // kHostDspControl bit 1: start, then doorbell
-inline constexpr uint32_t kDspResetRelease = 0x04;   // kDspReset bit 2
+inline constexpr uint32_t kHostDspHold = 0x01;           // kHostDspControl bit 0
+inline constexpr uint32_t kHostDspInterrupt = 0x02;      // kHostDspControl bit 1: start, then doorbell
+inline constexpr uint32_t kDspResetRelease = 0x04;       // kDspReset bit 2
 inline constexpr uint32_t kHostInterruptPending = 0x08;  // kPciInterruptStatus bit 3
 
 // Commands.

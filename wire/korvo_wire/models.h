@@ -50,8 +50,8 @@ struct ModelFacts {
     const char16_t *name;        // as enumeration reports it
     const char16_t *dumpSuffix;  // appended to the debug dump's path
     uint32_t inputs;
-    uint32_t channels;           // captured at once
-    bool analog;                 // takes analog video (composite, S-Video, RGB, YPbPr)
+    uint32_t channels;                       // captured at once
+    bool analog;                             // takes analog video (composite, S-Video, RGB, YPbPr)
     std::span<const VariantFacts> variants;  // each list ends with the kOtherVariants row
 };
 

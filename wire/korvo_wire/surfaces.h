@@ -158,8 +158,8 @@ inline constexpr bool ValidObjectId(uint32_t id) { return id != 0 && id != 0xFFF
 // untouched; this DSP program fills them as named here.
 struct FrameDoneEvent {
     uint32_t surfaceId;
-    uint32_t tick;         // DSP milliseconds at completion
-    uint32_t source;       // the source value the surface was connected with
+    uint32_t tick;    // DSP milliseconds at completion
+    uint32_t source;  // the source value the surface was connected with
     uint32_t width;
     uint32_t height;
     uint32_t frameNumber;  // frames the input has produced, this one included

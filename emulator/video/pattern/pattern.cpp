@@ -88,28 +88,55 @@ uint8_t ToGrey(Rgb c) { return static_cast<uint8_t>((77 * c.r + 150 * c.g + 29 *
 
 size_t Layout::Size() const {
     size_t size = 0;
-    for (uint32_t i = 0; i < planeCount; ++i) size = std::max(size, planes[i].offset + planes[i].pitch * planes[i].height);
+    for (uint32_t i = 0; i < planeCount; ++i)
+        size = std::max(size, planes[i].offset + planes[i].pitch * planes[i].height);
     return size;
 }
 
 uint32_t FormatOf(uint32_t code) {
     switch (code) {
-    case 0x0F: case 0x10: case 0x18: case 0x20: case 0x10C: case 0x10F: case 0x110: case 0x111: case 0x120:
-    case 0x208: case 0x20A: case 0x20C: case 0x20D: case 0x210: case 0x408: case 0x808: case 0x1018:
-    case 0x1118: case 0x1130: case 0x2018:
-        return code;
-    default:
-        return 0x20;
+    case 0x0F:
+    case 0x10:
+    case 0x18:
+    case 0x20:
+    case 0x10C:
+    case 0x10F:
+    case 0x110:
+    case 0x111:
+    case 0x120:
+    case 0x208:
+    case 0x20A:
+    case 0x20C:
+    case 0x20D:
+    case 0x210:
+    case 0x408:
+    case 0x808:
+    case 0x1018:
+    case 0x1118:
+    case 0x1130:
+    case 0x2018: return code;
+    default: return 0x20;
     }
 }
 
 uint32_t BitsPerPixel(uint32_t code) {
     switch (FormatOf(code)) {
     case 0x0F: return 15;
-    case 0x10: case 0x10C: case 0x10F: case 0x110: case 0x111: case 0x210: return 16;
-    case 0x18: case 0x1018: case 0x1118: case 0x2018: return 24;
-    case 0x120: case 0x20A: return 10;
-    case 0x208: case 0x408: case 0x808: return 8;
+    case 0x10:
+    case 0x10C:
+    case 0x10F:
+    case 0x110:
+    case 0x111:
+    case 0x210: return 16;
+    case 0x18:
+    case 0x1018:
+    case 0x1118:
+    case 0x2018: return 24;
+    case 0x120:
+    case 0x20A: return 10;
+    case 0x208:
+    case 0x408:
+    case 0x808: return 8;
     case 0x20C: return 12;
     case 0x20D: return 14;
     case 0x1130: return 48;
@@ -132,27 +159,18 @@ Layout StandardLayout(uint32_t code, uint32_t width, uint32_t height) {
     };
     switch (layout.format) {
     case 0x10C:
-        planar(plane(0, w, w, h), plane(area, w / 2, w / 2, h / 2), plane(area + (w / 2) * (h / 2), w / 2, w / 2, h / 2));
+        planar(plane(0, w, w, h), plane(area, w / 2, w / 2, h / 2),
+               plane(area + (w / 2) * (h / 2), w / 2, w / 2, h / 2));
         break;
     case 0x111:
         planar(plane(0, w, w, h), plane(area, w / 2, w / 2, h), plane(area + (w / 2) * h, w / 2, w / 2, h));
         break;
-    case 0x120:
-        planar(plane(0, 2 * w, w, h), plane(2 * area, w, w / 2, h), plane(3 * area, w, w / 2, h));
-        break;
+    case 0x120: planar(plane(0, 2 * w, w, h), plane(2 * area, w, w / 2, h), plane(3 * area, w, w / 2, h)); break;
     case 0x1018:
-    case 0x1118:
-        planar(plane(0, w, w, h), plane(area, w, w, h), plane(2 * area, w, w, h));
-        break;
-    case 0x1130:
-        planar(plane(0, 2 * w, w, h), plane(2 * area, 2 * w, w, h), plane(4 * area, 2 * w, w, h));
-        break;
-    case 0x408:
-        layout.planes[0] = plane(kByteStreamHeader, w, w, h);
-        break;
-    default:
-        layout.planes[0] = plane(0, w * ((BitsPerPixel(code) + 7) / 8), w, h);
-        break;
+    case 0x1118: planar(plane(0, w, w, h), plane(area, w, w, h), plane(2 * area, w, w, h)); break;
+    case 0x1130: planar(plane(0, 2 * w, w, h), plane(2 * area, 2 * w, w, h), plane(4 * area, 2 * w, w, h)); break;
+    case 0x408: layout.planes[0] = plane(kByteStreamHeader, w, w, h); break;
+    default: layout.planes[0] = plane(0, w * ((BitsPerPixel(code) + 7) / 8), w, h); break;
     }
     return layout;
 }
@@ -189,8 +207,7 @@ Rect MarkerAt(const Geometry &geometry, uint32_t width, uint64_t frame) {
 
 }  // namespace
 
-Rgb SourcePixel(const Geometry &geometry, const Scene &scene, uint32_t width, uint32_t x, uint32_t y,
-                uint64_t frame) {
+Rgb SourcePixel(const Geometry &geometry, const Scene &scene, uint32_t width, uint32_t x, uint32_t y, uint64_t frame) {
     if (y < geometry.barsBottom) return kBars[std::min<size_t>(7, size_t{x} * 8 / width)];
     if (y < geometry.rampBottom) {
         if (frame != kNoFrame && Inside(MarkerAt(geometry, width, frame), x, y)) return kMarkerColour;
@@ -266,9 +283,7 @@ void Generator::Draw(const Rect &area, uint64_t frame, std::span<uint8_t> out) c
             case 0x2018:
                 Put8(out, row0 + 3 * x, c.r), Put8(out, row0 + 3 * x + 1, c.g), Put8(out, row0 + 3 * x + 2, c.b);
                 break;
-            case 0x1018:
-                Put8(out, row0 + x, c.r), Put8(out, row1 + x, c.g), Put8(out, row2 + x, c.b);
-                break;
+            case 0x1018: Put8(out, row0 + x, c.r), Put8(out, row1 + x, c.g), Put8(out, row2 + x, c.b); break;
             case 0x10C: {
                 Yuv q = ToYuv(c);
                 Put8(out, row0 + x, q.y);
@@ -320,18 +335,12 @@ void Generator::Draw(const Rect &area, uint64_t frame, std::span<uint8_t> out) c
                 break;
             }
             case 0x208:
-            case 0x808:
-                Put8(out, row0 + x, ToGrey(c));
-                break;
+            case 0x808: Put8(out, row0 + x, ToGrey(c)); break;
             case 0x20A:
             case 0x20C:
             case 0x20D:
-            case 0x210:
-                Put16(out, row0 + 2 * x, static_cast<uint16_t>(ToGrey(c) << monoShift));
-                break;
-            case 0x408:
-                Put8(out, row0 + x, ToGrey(c));
-                break;
+            case 0x210: Put16(out, row0 + 2 * x, static_cast<uint16_t>(ToGrey(c) << monoShift)); break;
+            case 0x408: Put8(out, row0 + x, ToGrey(c)); break;
             default:  // 32-bit: B, G, R, X
                 Put8(out, row0 + 4 * x, c.b), Put8(out, row0 + 4 * x + 1, c.g), Put8(out, row0 + 4 * x + 2, c.r);
                 Put8(out, row0 + 4 * x + 3, 0);

@@ -24,14 +24,8 @@ struct Yuv {
 
 // The bars from left to right: white, yellow, cyan, green, magenta, red, blue, black, at 75%.
 inline constexpr uint8_t kBarLevel = 191;
-inline constexpr std::array<Rgb, 8> kBars{{{191, 191, 191},
-                                           {191, 191, 0},
-                                           {0, 191, 191},
-                                           {0, 191, 0},
-                                           {191, 0, 191},
-                                           {191, 0, 0},
-                                           {0, 0, 191},
-                                           {0, 0, 0}}};
+inline constexpr std::array<Rgb, 8> kBars{
+    {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0}, {191, 0, 191}, {191, 0, 0}, {0, 0, 191}, {0, 0, 0}}};
 
 // BT.601 studio range, as the YUV formats carry it.
 Yuv ToYuv(Rgb colour);
