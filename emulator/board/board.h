@@ -4,11 +4,11 @@
 
 #include "base/shared_memory.h"
 #include "board/eeprom.h"
+#include "board/named_values.h"
 #include "bus/bus_buffer.h"
 #include "bus/doorbell_watcher.h"
+#include "bus/event_registry.h"
 #include "bus/register_file.h"
-#include "driver/event_registry.h"
-#include "driver/named_values.h"
 #include "dsp/dsp.h"
 #include "options.h"
 

@@ -3,7 +3,7 @@
 // taken the last (handshake word set to 1 and the doorbell rung).
 #pragma once
 
-#include "driver/event_registry.h"
+#include "bus/event_registry.h"
 #include "dsp/dsp_memory.h"
 #include "dsp/dsp_trace.h"
 

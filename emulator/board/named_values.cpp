@@ -1,4 +1,4 @@
-#include "driver/named_values.h"
+#include "board/named_values.h"
 
 namespace korvo::emulator {
 

@@ -1,4 +1,4 @@
-#include "driver/event_registry.h"
+#include "bus/event_registry.h"
 
 #include <unistd.h>
 
