@@ -49,7 +49,7 @@ int Emulate(const Options &options) {
 
     Machine machine(options);
     std::vector<std::unique_ptr<Endpoint>> endpoints;
-    Server server(directory);  // after what its connections use: it goes first
+    Server server(directory, options.logGuestErrors);  // after what its connections use: it goes first
     for (size_t number = 0; number < machine.BoardCount(); ++number) {
         endpoints.push_back(std::make_unique<BoardEndpoint>(machine, machine.BoardAt(number)));
         server.Listen(BoardEndpointName(static_cast<unsigned>(number)), *endpoints.back());

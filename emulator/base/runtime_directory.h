@@ -9,8 +9,15 @@
 
 namespace korvo::emulator {
 
-// Creates the directory (mode 0700, parents too) when missing and answers its
-// absolute path. Throws std::system_error.
+// A runtime directory, or a file in it, that someone else could have planted or could still
+// change; the message names it and says why.
+struct RuntimeDirectoryRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Creates the directory (mode 0700, parents too) when missing and answers its absolute path.
+// Throws RuntimeDirectoryRefused for a directory that cannot be trusted (base::
+// RuntimeDirectoryRefusal), std::system_error when it cannot be made.
 std::string PrepareRuntimeDirectory(const std::string &path);
 
 struct AlreadyRunning : std::runtime_error {
@@ -22,7 +29,8 @@ struct AlreadyRunning : std::runtime_error {
 // be found and stopped.
 class InstanceLock {
 public:
-    // Throws AlreadyRunning, or std::system_error when the lock file cannot be made.
+    // Throws AlreadyRunning; RuntimeDirectoryRefused when the lock file is a link or anything
+    // but this user's own plain file; std::system_error when it cannot be made.
     explicit InstanceLock(const std::string &directory);
 
     // Writes this process's id into the lock file (again after detaching).

@@ -8,15 +8,23 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace korvo::emulator {
 
 class EventRegistry {
 public:
+    // Hears why a host's event could not be signalled (its counter is full: the host does not
+    // take its events). Called on the signalling thread, outside every lock, once until the
+    // event can be signalled again.
+    using Complaint = std::function<void(const std::string &why)>;
+
     // A descriptor that is not an eventfd is refused (false).
-    bool Register(uint64_t connection, int64_t handle, base::UniqueFd event);
+    bool Register(uint64_t connection, int64_t handle, base::UniqueFd event, Complaint complaint = {});
     void Unregister(uint64_t connection, int64_t handle);
     void UnregisterAll(uint64_t connection);
 
@@ -34,12 +42,18 @@ public:
     void OnRaise(std::function<void()> hook);
 
 private:
+    class Target;
+    using Targets = std::vector<std::shared_ptr<Target>>;
     struct Registration {
-        base::UniqueFd event;
+        std::shared_ptr<Target> target;
         bool signalled;  // for the interrupt raised now
     };
 
-    std::mutex mutex_;
+    // Signals each, after the registry's lock is let go: a host's event is the host's
+    // business, and no other connection waits for it.
+    static void SignalEach(const Targets &targets);
+
+    std::mutex mutex_;  // guards what follows
     std::map<std::pair<uint64_t, int64_t>, Registration> events_;
     bool raised_ = false;
     std::function<void()> onRaise_;

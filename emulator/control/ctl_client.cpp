@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace korvo::emulator {
@@ -60,6 +61,11 @@ int RunControlClient(std::span<const std::string_view> arguments) {
     if (!socket) {
         std::cerr << "korvo-emulator: no emulator is running on " << base::RuntimeDirectory() << " ("
                   << std::strerror(errno) << ")\n";
+        return 1;
+    }
+    // Checked before anything is said: commands should reach only our own emulator.
+    if (std::optional<std::string> refusal = base::RuntimeDirectoryRefusal(base::RuntimeDirectory())) {
+        std::cerr << "korvo-emulator: " << *refusal << ": refusing to use it\n";
         return 1;
     }
     std::string reply;

@@ -159,7 +159,11 @@ Reply BoardEndpoint::Event(Session &session, Request &request, int64_t handle, i
     if (request.fds.size() != 1)
         return Failure(kErrorInvalidParameter,
                        "an event to enable comes with one descriptor, not " + std::to_string(request.fds.size()));
-    if (!board_.Events().Register(session.id, handle, std::move(request.fds.front())))
+    // The log goes along as a copy: a signal under way may outlast this endpoint.
+    auto complaint = [log = log_, pid = session.peer.pid, handle](const std::string &why) {
+        log.Unsignalled(pid, handle, why);
+    };
+    if (!board_.Events().Register(session.id, handle, std::move(request.fds.front()), complaint))
         return Failure(kErrorInvalidHandle, "the event descriptor is no eventfd");
     return Success();
 }

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -67,6 +68,26 @@ bool SendAll(int socket, const std::vector<uint8_t> &frame, const std::vector<in
     return true;
 }
 
+// Input arrives in pieces of this size at most: what a claim costs before its bytes come.
+constexpr size_t kInputPiece = 64 << 10;
+
+// Reads `length` bytes of input into `input`, growing it by each piece as it arrives; or, with
+// no `input`, reads and drops them. False as the source.
+bool ReadInput(const ByteSource &source, size_t length, std::vector<uint8_t> *input, std::vector<base::UniqueFd> &fds) {
+    std::vector<uint8_t> dropped(input ? 0 : std::min(length, kInputPiece));
+    for (size_t left = length; left > 0;) {
+        size_t piece = std::min(left, kInputPiece);
+        uint8_t *into = dropped.data();
+        if (input) {
+            input->resize(input->size() + piece);
+            into = input->data() + input->size() - piece;
+        }
+        if (!source(into, piece, fds)) return false;
+        left -= piece;
+    }
+    return true;
+}
+
 template <class Record>
 void Append(std::vector<uint8_t> &frame, const Record &record) {
     const auto *bytes = reinterpret_cast<const uint8_t *>(&record);
@@ -75,20 +96,27 @@ void Append(std::vector<uint8_t> &frame, const Record &record) {
 
 }  // namespace
 
-std::optional<Request> ReceiveRequest(int socket) {
+std::optional<Request> ReadRequest(const ByteSource &source) {
     wire::RequestHeader header;
     Request request;
-    if (!ReceiveExactly(socket, &header, sizeof header, request.fds)) return std::nullopt;
+    if (!source(&header, sizeof header, request.fds)) return std::nullopt;
     if (header.inputLength > wire::kMaxRequestLength || header.outputLength > wire::kMaxRequestLength ||
         header.fdCount != request.fds.size())
         return std::nullopt;
     request.code = header.code;
     request.outputLength = header.outputLength;
-    request.input.resize(header.inputLength);
-    if (!ReceiveExactly(socket, request.input.data(), request.input.size(), request.fds) ||
+    bool held = header.inputLength <= kMaxHeldInput;
+    if (!ReadInput(source, header.inputLength, held ? &request.input : nullptr, request.fds) ||
         request.fds.size() != header.fdCount)
         return std::nullopt;
+    if (!held) request.droppedInputLength = header.inputLength;
     return request;
+}
+
+std::optional<Request> ReceiveRequest(int socket) {
+    return ReadRequest([socket](void *data, size_t length, std::vector<base::UniqueFd> &fds) {
+        return ReceiveExactly(socket, data, length, fds);
+    });
 }
 
 bool SendReply(int socket, const Reply &reply) {

@@ -62,14 +62,23 @@ Reply Answer(const Route<Handler> &route, Request &request, Arguments &&...argum
     return reply;
 }
 
-// Answers a request by its route; an unknown code is ERROR_INVALID_FUNCTION. Every refusal
-// goes to `log`.
+// The answer to a request whose input was too long to hold, as a driver that cannot
+// allocate the buffer for it answers.
+inline Reply InputNotHeld(const Request &request) {
+    return Failure(wire::kErrorNotEnoughMemory, "input is " + std::to_string(request.droppedInputLength) +
+                                                    " bytes, the driver holds at most " +
+                                                    std::to_string(kMaxHeldInput) + " for a request");
+}
+
+// Answers a request by its route; an unknown code is ERROR_INVALID_FUNCTION, an input that was
+// too long to hold ERROR_NOT_ENOUGH_MEMORY. Every refusal goes to `log`.
 template <class Handler, class... Arguments>
 Reply Dispatch(std::span<const Route<Handler>> routes, const GuestErrorLog &log, Request &request,
                Arguments &&...arguments) {
     auto route = std::ranges::find(routes, request.code, &Route<Handler>::code);
-    Reply reply = route == routes.end() ? Failure(wire::kErrorInvalidFunction, "no such request on this device")
-                                        : Answer(*route, request, std::forward<Arguments>(arguments)...);
+    Reply reply = request.droppedInputLength ? InputNotHeld(request)
+                  : route == routes.end()    ? Failure(wire::kErrorInvalidFunction, "no such request on this device")
+                                             : Answer(*route, request, std::forward<Arguments>(arguments)...);
     if (reply.error != wire::kErrorSuccess)
         log.Refused(request.code, route == routes.end() ? std::string_view() : route->name, reply);
     return reply;

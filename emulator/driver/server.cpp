@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -42,11 +43,13 @@ void Server::Listen(const std::string &name, Endpoint &endpoint) {
 
     base::UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket) ThrowErrno("socket");
-    // We hold the runtime directory's lock, so a socket left there is stale.
+    // We hold the runtime directory's lock, so a socket left there is stale. unlink removes a
+    // link itself, never what it names; bind makes the socket anew and fails on anything that
+    // took its place meanwhile.
     unlink(path.c_str());
     if (bind(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
         ThrowErrno("bind " + path);
-    listeners_.push_back({path, std::move(socket), &endpoint});
+    listeners_.push_back({path, std::move(socket), &endpoint, GuestErrorLog(logRefusals_, name)});
     if (listen(listeners_.back().socket.get(), SOMAXCONN) != 0) ThrowErrno("listen " + path);
 }
 
@@ -70,8 +73,16 @@ void Server::Accept(const Listener &listener) {
     if (!socket) return;  // the client gave up already
     std::optional<Peer> peer = PeerOf(socket.get());
     if (!peer || !MayConnect(*peer)) return;
+    // Finished connections were joined just before, so these are the ones still served.
+    auto open = static_cast<size_t>(
+        std::ranges::count(connections_, &listener, [](const auto &connection) { return connection->listener; }));
+    if (open >= kMaxConnectionsPerEndpoint) {
+        listener.log.RefusedConnection(open);
+        return;
+    }
 
     auto connection = std::make_unique<Connection>();
+    connection->listener = &listener;
     connection->socket = std::move(socket);
     Connection &started = *connection;
     try {

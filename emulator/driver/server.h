@@ -1,12 +1,16 @@
 // The emulator's UNIX stream sockets: accepts connections on every endpoint and
-// serves each on a thread of its own. Endpoints go away with the server.
+// serves each on a thread of its own, up to a number per endpoint, as a device takes only so
+// many open handles; a connection beyond it is closed at once. Endpoints go away with the
+// server.
 #pragma once
 
 #include "driver/endpoint.h"
+#include "driver/guest_error_log.h"
 
 #include <korvo_base/unique_fd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <string>
@@ -17,7 +21,13 @@ namespace korvo::emulator {
 
 class Server {
 public:
-    explicit Server(std::string directory) : directory_(std::move(directory)) {}
+    // Connections one endpoint serves at once. Each costs a thread and whatever its requests
+    // hold (request_framing: kMaxHeldInput), so this bounds what clients can make the emulator
+    // take; a host process uses one or two per board.
+    static constexpr size_t kMaxConnectionsPerEndpoint = 64;
+
+    // With `logRefusals`, each connection closed for the limit gets a guest-error line.
+    Server(std::string directory, bool logRefusals) : directory_(std::move(directory)), logRefusals_(logRefusals) {}
     Server(const Server &) = delete;
     Server &operator=(const Server &) = delete;
     ~Server();
@@ -32,8 +42,10 @@ private:
         std::string path;
         base::UniqueFd socket;
         Endpoint *endpoint;
+        GuestErrorLog log;
     };
     struct Connection {
+        const Listener *listener;
         base::UniqueFd socket;
         std::atomic<bool> finished{false};
         std::thread thread;
@@ -43,6 +55,7 @@ private:
     void JoinFinished();
 
     std::string directory_;
+    bool logRefusals_;
     std::vector<Listener> listeners_;
     std::list<std::unique_ptr<Connection>> connections_;
 };

@@ -66,7 +66,10 @@ bool DeviceMemoryManager::OpenLegacyDevice() {
 }
 
 bool DeviceMemoryManager::OpenLegacyDeviceLocked() {
-    if (!legacy_) legacy_ = platform::DeviceFile::Open(wire::kLegacyMemoryEndpoint);
+    if (legacy_) return true;
+    std::string refusal;
+    legacy_ = platform::DeviceFile::Open(wire::kLegacyMemoryEndpoint, nullptr, &refusal);
+    if (!refusal.empty()) DebugPrint("Memory device %s refused: %s\n", wire::kLegacyMemoryEndpoint, refusal.c_str());
     return legacy_ != nullptr;
 }
 

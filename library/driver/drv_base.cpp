@@ -1,5 +1,6 @@
 #include "driver/drv_base.h"
 
+#include "core/debug_print.h"
 #include "platform/clock.h"
 
 #include <korvo_wire/dsp_space.h>
@@ -26,7 +27,10 @@ void CDM642DrvBase::ForgetWindows() {
 std::unique_ptr<platform::DeviceFile> CDM642DrvBase::OpenBoardDevice(uint32_t index) {
     auto endpoint = platform::BoardDeviceInterface(index);
     if (!endpoint) return nullptr;
-    return platform::DeviceFile::Open(*endpoint);
+    std::string refusal;
+    auto device = platform::DeviceFile::Open(*endpoint, nullptr, &refusal);
+    if (!refusal.empty()) DebugPrint("Board device %s refused: %s\n", endpoint->c_str(), refusal.c_str());
+    return device;
 }
 
 uint32_t *CDM642DrvBase::RegisterAt(uint32_t dspAddress) const {

@@ -115,11 +115,18 @@ std::optional<std::string> BoardDeviceInterface(uint32_t index) {
     return prefix + std::to_string(numbers[index]);
 }
 
-std::unique_ptr<DeviceFile> DeviceFile::Open(const std::string &endpoint, uint32_t *error) {
+std::unique_ptr<DeviceFile> DeviceFile::Open(const std::string &endpoint, uint32_t *error, std::string *refusal) {
     auto fail = [&](uint32_t code) {
         if (error) *error = code;
         return nullptr;
     };
+    auto refuse = [&](std::string why) {
+        if (refusal) *refusal = std::move(why);
+        return fail(wire::kErrorAccessDenied);
+    };
+    // Whoever can write into the directory could have put their own endpoint there.
+    if (std::optional<std::string> distrust = base::RuntimeDirectoryRefusal(base::RuntimeDirectory()))
+        return refuse(*distrust);
     std::string path = base::EndpointPath(endpoint);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -133,11 +140,16 @@ std::unique_ptr<DeviceFile> DeviceFile::Open(const std::string &endpoint, uint32
         close(fd);
         return fail(code);
     }
-    // The driver writes page lists and frames into buffers this process locks for it.
+    // Only this user or root may serve a device, as only they could make a device node; the
+    // directory was checked before, but its endpoint could have been replaced since.
     ucred peer{};
     socklen_t peerLength = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) == 0 && peer.pid > 0)
-        prctl(PR_SET_PTRACER, static_cast<unsigned long>(peer.pid), 0, 0, 0);
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) != 0 || (peer.uid != geteuid() && peer.uid != 0)) {
+        close(fd);
+        return refuse(path + " is served by user " + std::to_string(peer.uid) + ", not by this user or root");
+    }
+    // The driver writes page lists and frames into buffers this process locks for it.
+    if (peer.pid > 0) prctl(PR_SET_PTRACER, static_cast<unsigned long>(peer.pid), 0, 0, 0);
     if (error) *error = 0;
     return std::unique_ptr<DeviceFile>(new DeviceFile(fd));
 }

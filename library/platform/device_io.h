@@ -23,8 +23,11 @@ std::optional<std::string> BoardDeviceInterface(uint32_t index);
 class DeviceFile {
 public:
     // Connects to an endpoint of the runtime directory. On failure returns null and sets
-    // `error` to the Windows error code (2 when there is no such device).
-    static std::unique_ptr<DeviceFile> Open(const std::string &endpoint, uint32_t *error = nullptr);
+    // `error` to the Windows error code (2 when there is no such device). A runtime directory
+    // that cannot be trusted (base::RuntimeDirectoryRefusal), or an endpoint served by another
+    // user, is refused with 5 and `refusal` says why.
+    static std::unique_ptr<DeviceFile> Open(const std::string &endpoint, uint32_t *error = nullptr,
+                                            std::string *refusal = nullptr);
     ~DeviceFile();
     DeviceFile(const DeviceFile &) = delete;
     DeviceFile &operator=(const DeviceFile &) = delete;

@@ -107,7 +107,7 @@ TEST(RequestFraming, WholeFramesArriveWithTheirInputAndDescriptors) {
         {"no input, no descriptors", wire::IOCTL_DM642_MAP_WINDOWS64, 0, 128, 0},
         {"a record and a descriptor", wire::IOCTL_DM642_SET_EVENT64, 64, 0, 1},
         {"as many descriptors as a frame carries", wire::IOCTL_DM642_SET_EVENT64, 64, 0, wire::kMaxDescriptors},
-        {"the longest input and output", wire::IOCTL_DM642_WRITE_MEMORY, wire::kMaxRequestLength,
+        {"the longest input held and the longest output", wire::IOCTL_DM642_WRITE_MEMORY, emulator::kMaxHeldInput,
          wire::kMaxRequestLength, 0},
     };
     for (const auto &good : cases) {
@@ -127,6 +127,7 @@ TEST(RequestFraming, WholeFramesArriveWithTheirInputAndDescriptors) {
         EXPECT_TRUE(std::equal(request->input.begin(), request->input.end(),
                                frame.begin() + sizeof(wire::RequestHeader), frame.end()));
         EXPECT_EQ(request->input.size(), good.inputLength);
+        EXPECT_EQ(request->droppedInputLength, 0u);
         ASSERT_EQ(request->fds.size(), good.fds);
         for (size_t i = 0; i < good.fds; ++i) EXPECT_TRUE(SameObject(request->fds[i].get(), sent[i].get())) << i;
         EXPECT_FALSE(after) << "the stream has ended";
@@ -160,6 +161,30 @@ TEST(RequestFraming, FramesAConnectionCannotSurviveAreRefused) {
         EXPECT_FALSE(emulator::ReceiveRequest(connection.driver.get()));
         connection.driver.reset();  // as the server does after a refused frame
         host.join();
+    }
+}
+
+TEST(RequestFraming, AnInputLongerThanTheDriverHoldsIsReadAndDropped) {
+    for (uint32_t length : {emulator::kMaxHeldInput + 1, wire::kMaxRequestLength}) {
+        SCOPED_TRACE(length);
+        Connection connection;
+        std::vector<base::UniqueFd> sent = Objects(1);
+        std::vector<uint8_t> bytes = Frame(wire::IOCTL_DM642_SET_EVENT64, length, 0, 1);
+        std::vector<uint8_t> next = Frame(wire::IOCTL_DM642_QUERY_VERSION, 64, 64, 0);
+        bytes.insert(bytes.end(), next.begin(), next.end());
+        std::thread host = SendAndHangUp(connection.host.get(), bytes, sent);
+        std::optional<Request> dropped = emulator::ReceiveRequest(connection.driver.get());
+        std::optional<Request> after = emulator::ReceiveRequest(connection.driver.get());
+        host.join();
+
+        ASSERT_TRUE(dropped);
+        EXPECT_EQ(dropped->code, wire::IOCTL_DM642_SET_EVENT64);
+        EXPECT_EQ(dropped->droppedInputLength, length);
+        EXPECT_TRUE(dropped->input.empty());
+        EXPECT_EQ(dropped->fds.size(), 1u);
+        ASSERT_TRUE(after) << "the frame after it is read as ever";
+        EXPECT_EQ(after->code, wire::IOCTL_DM642_QUERY_VERSION);
+        EXPECT_TRUE(std::equal(after->input.begin(), after->input.end(), next.begin() + sizeof(wire::RequestHeader)));
     }
 }
 
