@@ -68,7 +68,7 @@ void Server::Run(int stopFd) {
     }
 }
 
-void Server::Accept(const Listener &listener) {
+void Server::Accept(Listener &listener) {
     base::UniqueFd socket(accept4(listener.socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!socket) return;  // the client gave up already
     std::optional<Peer> peer = PeerOf(socket.get());
@@ -77,9 +77,12 @@ void Server::Accept(const Listener &listener) {
     auto open = static_cast<size_t>(
         std::ranges::count(connections_, &listener, [](const auto &connection) { return connection->listener; }));
     if (open >= kMaxConnectionsPerEndpoint) {
-        listener.log.RefusedConnection(open);
+        // Said once while it stays full: a client that keeps trying does not flood the log.
+        if (!listener.refusing) listener.log.RefusedConnection(open);
+        listener.refusing = true;
         return;
     }
+    listener.refusing = false;
 
     auto connection = std::make_unique<Connection>();
     connection->listener = &listener;

@@ -26,7 +26,8 @@ public:
     // take; a host process uses one or two per board.
     static constexpr size_t kMaxConnectionsPerEndpoint = 64;
 
-    // With `logRefusals`, each connection closed for the limit gets a guest-error line.
+    // With `logRefusals`, a guest-error line says when connections begin to be closed for the
+    // limit.
     Server(std::string directory, bool logRefusals) : directory_(std::move(directory)), logRefusals_(logRefusals) {}
     Server(const Server &) = delete;
     Server &operator=(const Server &) = delete;
@@ -43,6 +44,7 @@ private:
         base::UniqueFd socket;
         Endpoint *endpoint;
         GuestErrorLog log;
+        bool refusing = false;  // connections have been refused since the last one accepted
     };
     struct Connection {
         const Listener *listener;
@@ -51,7 +53,7 @@ private:
         std::thread thread;
     };
 
-    void Accept(const Listener &listener);
+    void Accept(Listener &listener);
     void JoinFinished();
 
     std::string directory_;

@@ -44,14 +44,17 @@ TEST(ConnectionLimit, OneConnectionTooManyIsClosedAndTheRestGoOn) {
     RunningEmulator emulator({"--boards", "alder:1,alder:1", "--log", "guest-errors"}, EmulatorErrors::kCaptured);
     {
         std::vector<std::unique_ptr<DeviceClient>> served = FillEndpoint(emulator);
-        DeviceClient tooMany(emulator.EndpointPath("dm642-0"));
-        EXPECT_TRUE(tooMany.ClosedByPeer());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            DeviceClient tooMany(emulator.EndpointPath("dm642-0"));
+            EXPECT_TRUE(tooMany.ClosedByPeer()) << attempt;
+        }
         DeviceClient otherBoard(emulator.EndpointPath("dm642-1"));
         EXPECT_TRUE(Answers(otherBoard));
         EXPECT_EQ(emulator.Ctl({"boards"}).out, "0 alder 1\n1 alder 1\n");
         for (const auto &client : served) EXPECT_TRUE(Answers(*client));
     }
     ASSERT_EQ(emulator.Stop(SIGTERM), 0);
+    // Said once while the endpoint stays full.
     EXPECT_EQ(emulator.CapturedErrors(),
               "korvo-emulator: dm642-0 refused a connection: 64 are open, as many as it takes\n");
 }

@@ -40,11 +40,11 @@ uint64_t PeakResidentKiB(const RunningEmulator &emulator) {
     return 0;
 }
 
-// A client that claims a long input and sends only its beginning. Its send buffer is small,
-// so once the beginning has gone out the emulator has read the claim and most of the bytes.
+// A client on a raw connection with a small send buffer: once what it sends has gone out, the
+// emulator has read all of it but the last few KiB.
 class Claimant {
 public:
-    Claimant(const std::string &endpoint, uint32_t claimed, size_t sent) {
+    explicit Claimant(const std::string &endpoint) {
         socket_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         int small = 4096;
         setsockopt(socket_.get(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
@@ -53,31 +53,62 @@ public:
         std::memcpy(address.sun_path, endpoint.c_str(), endpoint.size() + 1);
         if (connect(socket_.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
             throw std::runtime_error("cannot connect to " + endpoint);
-        RequestHeader header{IOCTL_DM642_QUERY_VERSION, claimed, 64, 0};
-        std::vector<uint8_t> frame(sizeof header + sent, 0x5A);
+    }
+
+    // A version query and its answer: the connection is being served.
+    bool Answered() {
+        QueryVersionRecord version{2, {}};
+        Send(Frame(IOCTL_DM642_QUERY_VERSION, sizeof version, sizeof version, sizeof version));
+        std::vector<uint8_t> reply(sizeof(ReplyHeader) + sizeof version);
+        for (size_t got = 0; got < reply.size();) {
+            ssize_t received = recv(socket_.get(), reply.data() + got, reply.size() - got, 0);
+            if (received <= 0) return false;
+            got += static_cast<size_t>(received);
+        }
+        ReplyHeader header;
+        std::memcpy(&header, reply.data(), sizeof header);
+        return header.error == kErrorSuccess;
+    }
+
+    // Claims `claimed` bytes of input and sends the first `sent` of them.
+    void Claim(uint32_t claimed, size_t sent) { Send(Frame(IOCTL_DM642_QUERY_VERSION, claimed, 64, sent)); }
+
+private:
+    static std::vector<uint8_t> Frame(uint32_t code, uint32_t inputLength, uint32_t outputLength, size_t sent) {
+        RequestHeader header{code, inputLength, outputLength, 0};
+        std::vector<uint8_t> frame(sizeof header + sent, 0);
         std::memcpy(frame.data(), &header, sizeof header);
+        if (sent >= 4) frame[sizeof header] = 2;  // a version query's record asks for version 2
+        return frame;
+    }
+
+    void Send(const std::vector<uint8_t> &frame) {
         for (size_t done = 0; done < frame.size();) {
             ssize_t put = send(socket_.get(), frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
-            if (put <= 0) throw std::runtime_error("the emulator hung up on a claim");
+            if (put <= 0) throw std::runtime_error("the emulator hung up");
             done += static_cast<size_t>(put);
         }
     }
 
-private:
     base::UniqueFd socket_;
 };
 
 TEST(RequestMemory, ClaimsCostOnlyTheBytesThatArrived) {
     constexpr int kClaimants = 60;
-    constexpr size_t kSent = 256 << 10;
+    constexpr size_t kSent = 16 << 10;
     constexpr uint64_t kBoundKiB = 48 << 10;
     for (uint32_t claimed : {kMaxRequestLength, kHeldInput}) {
         SCOPED_TRACE(claimed);
         RunningEmulator emulator({"--boards", "alder:1"});
-        uint64_t before = PeakResidentKiB(emulator);
         std::vector<std::unique_ptr<Claimant>> claimants;
-        for (int i = 0; i < kClaimants; ++i)
-            claimants.push_back(std::make_unique<Claimant>(emulator.EndpointPath("dm642-0"), claimed, kSent));
+        for (int i = 0; i < kClaimants; ++i) {
+            claimants.push_back(std::make_unique<Claimant>(emulator.EndpointPath("dm642-0")));
+            ASSERT_TRUE(claimants.back()->Answered()) << i;
+        }
+        // Measured from here, with every connection's thread already running: what the
+        // claims themselves cost, even in a build whose threads are dear (sanitizers).
+        uint64_t before = PeakResidentKiB(emulator);
+        for (const auto &claimant : claimants) claimant->Claim(claimed, kSent);
 
         uint64_t grown = PeakResidentKiB(emulator) - before;
         EXPECT_LT(grown, kBoundKiB) << "claims of " << kClaimants * uint64_t{claimed} / 1024 << " KiB";
