@@ -21,9 +21,12 @@ std::string EndpointPath(const std::string &name) { return RuntimeDirectory() + 
 
 std::optional<std::string> RuntimeDirectoryRefusal(const std::string &directory) {
     auto refused = [&](const std::string &why) { return "the runtime directory " + directory + " " + why; };
+    // lstat: a link planted in place of the directory would lead elsewhere at every use. A
+    // trailing slash would make it follow the link.
+    std::string path = directory;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
     struct stat status {};
-    // lstat: a link planted in place of the directory would lead elsewhere at every use.
-    if (lstat(directory.c_str(), &status) != 0) return refused(std::string("cannot be examined: ") + strerror(errno));
+    if (lstat(path.c_str(), &status) != 0) return refused(std::string("cannot be examined: ") + strerror(errno));
     if (S_ISLNK(status.st_mode)) return refused("is a symbolic link");
     if (!S_ISDIR(status.st_mode)) return refused("is not a directory");
     if (status.st_uid != geteuid() && status.st_uid != 0)

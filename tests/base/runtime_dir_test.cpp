@@ -41,10 +41,13 @@ TEST_F(RuntimeDirectoryTrust, OnlyAPrivateDirectoryOfThisUserIsTrusted) {
         const char *what;
         std::function<void(const std::string &path)> make;
         std::optional<std::string> refusal;  // after "the runtime directory PATH "
+        std::string suffix = "";             // added to the path that is asked about
     };
     std::vector<Case> cases{
         {"private", [](const std::string &path) { MakeDirectory(path, 0700); }, std::nullopt},
         {"readable by others", [](const std::string &path) { MakeDirectory(path, 0755); }, std::nullopt},
+        {"private, named with a trailing slash", [](const std::string &path) { MakeDirectory(path, 0700); },
+         std::nullopt, "/"},
         {"writable by everyone", [](const std::string &path) { MakeDirectory(path, 0777); },
          "is writable by group or others (mode 0777)"},
         {"writable by the group", [](const std::string &path) { MakeDirectory(path, 0770); },
@@ -57,6 +60,12 @@ TEST_F(RuntimeDirectoryTrust, OnlyAPrivateDirectoryOfThisUserIsTrusted) {
              ASSERT_EQ(symlink((root_ + "/elsewhere").c_str(), path.c_str()), 0);
          },
          "is a symbolic link"},
+        {"a link to a private directory, named with a trailing slash",
+         [this](const std::string &path) {
+             MakeDirectory(root_ + "/elsewhere-too", 0700);
+             ASSERT_EQ(symlink((root_ + "/elsewhere-too").c_str(), path.c_str()), 0);
+         },
+         "is a symbolic link", "/"},
         {"a plain file",
          [](const std::string &path) {
              FILE *file = std::fopen(path.c_str(), "w");
@@ -78,8 +87,9 @@ TEST_F(RuntimeDirectoryTrust, OnlyAPrivateDirectoryOfThisUserIsTrusted) {
     int number = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        std::string path = root_ + "/runtime-" + std::to_string(number++);
-        c.make(path);
+        std::string made = root_ + "/runtime-" + std::to_string(number++);
+        c.make(made);
+        std::string path = made + c.suffix;
         std::optional<std::string> refusal = RuntimeDirectoryRefusal(path);
         if (c.refusal)
             EXPECT_EQ(refusal, "the runtime directory " + path + " " + *c.refusal);
