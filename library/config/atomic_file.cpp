@@ -20,7 +20,7 @@ constexpr const char *kTemporaryMark = ".saving-";
 constexpr size_t kTemporaryRandomCharacters = 6;  // mkostemp's XXXXXX
 // As many links as the system itself follows before it calls it a loop.
 constexpr int kMostLinks = 40;
-// Set-aside names tried for one second before giving up.
+// Names tried for one time stamp before giving up.
 constexpr int kMostAsideNames = 1000;
 
 int WriteAll(int fd, std::string_view content) {

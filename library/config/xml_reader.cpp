@@ -54,7 +54,7 @@ std::optional<XmlDocument> ParseXml(std::string_view text, std::string *why) {
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
     if (!parser) return std::nullopt;
     XmlDocument document;
-    ParseState state{parser.get(), &document.Top()};
+    ParseState state{parser.get(), &document.Top(), 0, {}};
     XML_SetUserData(parser.get(), &state);
     XML_SetElementHandler(parser.get(), StartElement, EndElement);
     XML_SetCharacterDataHandler(parser.get(), CharacterData);

@@ -16,11 +16,10 @@ ConfigFile::ConfigFile(const std::string &path)
         std::fprintf(stderr, "kvcapture: cannot open the configuration file %s\n", Name());
         return;
     }
-    std::string keptAs;
-    if (AskUnreadable(keptAs))
+    if (UnreadableKeptAs())
         std::fprintf(stderr,
-                     "kvcapture: the configuration file %s cannot be read and counts as empty; a change "
-                     "keeps it beside the new one as %s.unreadable-TIME (see KORVO_DEBUG_FILE for why)\n",
+                     "kvcapture: the configuration file %s cannot be read and counts as empty; a change keeps it "
+                     "beside the new one as %s.unreadable-TIME\n",
                      Name(), Name());
 }
 
@@ -30,11 +29,10 @@ ConfigFile::~ConfigFile() {
 
 const char *ConfigFile::Name() const { return path_.empty() ? "kvconfig.kvx" : path_.c_str(); }
 
-bool ConfigFile::AskUnreadable(std::string &keptAs) const {
-    char path[PATH_MAX + 64];
-    if (kvGetUnreadableConfigFileA(handle_, path, sizeof path) != 1) return false;
-    keptAs = path;
-    return true;
+std::optional<std::string> ConfigFile::UnreadableKeptAs() const {
+    char path[PATH_MAX + 64];  // the file's path and what is added to it
+    if (kvGetUnreadableConfigFileA(handle_, path, sizeof path) != 1) return std::nullopt;
+    return path;
 }
 
 std::optional<GUID> ConfigFile::FindCamera(const std::string &name) const {
@@ -68,10 +66,9 @@ bool ConfigFile::Save() {
     const int cause = errno;
     if (!saved)
         std::fprintf(stderr, "kvcapture: cannot save the configuration file %s: %s\n", Name(), std::strerror(cause));
-    std::string keptAs;
-    if (AskUnreadable(keptAs) && !keptAs.empty())
+    if (auto keptAs = UnreadableKeptAs(); keptAs && !keptAs->empty())
         std::fprintf(stderr, "kvcapture: the configuration file that could not be read is kept as %s\n",
-                     keptAs.c_str());
+                     keptAs->c_str());
     return saved;
 }
 

@@ -40,7 +40,9 @@ public:
 
 private:
     const char *Name() const;
-    bool AskUnreadable(std::string &keptAs) const;
+    // Nothing when the file was read (or was not there); where a save set it aside when it
+    // could not be read, empty before one has.
+    std::optional<std::string> UnreadableKeptAs() const;
 
     std::string path_;
     KvHandle handle_ = 0;
