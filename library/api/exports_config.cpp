@@ -54,10 +54,7 @@ ComPtr<CKorvoConfig> ConfigFromHandle(KvHandle config) {
 }
 
 // The save of the configuration's changes: 0, or E_FAIL with errno telling why.
-int SaveChanges(IConfig &config) {
-    if (Succeeded(config.SaveFile(nullptr))) return 0;
-    return int(E_FAIL);
-}
+int SaveChanges(IConfig &config) { return Succeeded(config.SaveFile(nullptr)) ? 0 : int(E_FAIL); }
 
 // Whether the configuration's file could not be read, and where it was set aside, for both
 // forms of the query: `copyOut` puts the path into the caller's buffer.
