@@ -547,10 +547,11 @@ KORVO_API int kvCloseConfig(KvHandle config);
  * written (errno then tells why: ENOENT for a missing folder, EACCES...). */
 KORVO_API int kvSaveConfig(KvHandle config);
 /* Whether the configuration's file existed but could not be read (not well-formed XML, a
- * document type, an encoding other than UTF-8, nested deeper than 255 levels, no permission
- * to read it): 0 when it was read or did not exist, 1 when it could not be read, -1 for a bad
- * handle or a path that does not fit. With 1, `keptAs` (`size` characters, A: bytes)
- * receives the path a save renamed the unreadable file to, or "" while no save has. */
+ * document type, an encoding the reader does not know, nested deeper than 255 levels, no
+ * permission to read it, another root element at a save): 0 when it was read or did not exist,
+ * 1 when it could not be read, -1 for a bad handle or a path that does not fit. With 1,
+ * `keptAs` (`size` characters, A: bytes) receives the path a save renamed the unreadable file
+ * to, or "" while no save has. */
 KORVO_API int kvGetUnreadableConfigFileA(KvHandle config, char *keptAs, int size);
 KORVO_API int kvGetUnreadableConfigFileW(KvHandle config, char16_t *keptAs, int size);
 /* `size` in characters (A: bytes). A missing setting gives `defaultValue`; the W form leaves
