@@ -524,6 +524,13 @@ KORVO_API int kvSetSourceParams(KvHandle device, const GUID *config, int input);
 /* A configuration file: a null path opens "kvconfig.kvx" in the user's application-data
  * folder. A missing or unreadable file opens empty; the file is written at kvCloseConfig,
  * only when something changed, and replaced only once the new content is complete.
+ * Several configurations (in one process or several) may be open on one file: a save takes
+ * the file's lock, reads it again and applies the changes made through this configuration
+ * (camera configurations added or deleted, settings set) to what it holds, so that every
+ * writer's changes are kept and the last one wins per camera configuration or setting. A
+ * file that exists but cannot be read is never written over: the first save renames it to
+ * "<file>.unreadable-YYYYMMDD-HHMMSS" (see kvGetUnreadableConfigFileA). Saves follow symbolic
+ * links to the file and keep its mode; new files are 0600.
  * Opening reads every camera configuration into a new source configuration, which lives
  * until the configuration is closed. Returns a configuration handle or 0. */
 KORVO_API KvHandle kvOpenConfigA(const char *path);
@@ -531,8 +538,22 @@ KORVO_API KvHandle kvOpenConfigW(const char16_t *path);
 /* An empty configuration bound to `path`; nothing is read. */
 KORVO_API KvHandle kvCreateConfigA(const char *path);
 KORVO_API KvHandle kvCreateConfigW(const char16_t *path);
-/* 0, or KV_E_FAIL when the handle is no configuration. */
+/* Saves what changed (as kvSaveConfig) and closes the configuration, also when the save
+ * fails: its changes are then lost. 0, or KV_E_FAIL when the handle is no configuration or the
+ * save failed (errno then tells why). */
 KORVO_API int kvCloseConfig(KvHandle config);
+/* Writes what was changed through the configuration now, as closing would; nothing when
+ * nothing changed. 0, or KV_E_FAIL when the handle is no configuration or the file cannot be
+ * written (errno then tells why: ENOENT for a missing folder, EACCES...). */
+KORVO_API int kvSaveConfig(KvHandle config);
+/* Whether the configuration's file existed but could not be read (not well-formed XML, a
+ * document type, an encoding the reader does not know, nested deeper than 255 levels, no
+ * permission to read it, another root element at a save): 0 when it was read or did not exist,
+ * 1 when it could not be read, -1 for a bad handle or a path that does not fit. With 1,
+ * `keptAs` (`size` characters, A: bytes) receives the path a save renamed the unreadable file
+ * to, or "" while no save has. */
+KORVO_API int kvGetUnreadableConfigFileA(KvHandle config, char *keptAs, int size);
+KORVO_API int kvGetUnreadableConfigFileW(KvHandle config, char16_t *keptAs, int size);
 /* `size` in characters (A: bytes). A missing setting gives `defaultValue`; the W form leaves
  * `value` alone when that is null. */
 KORVO_API int kvGetConfigValueA(KvHandle config, const char *name, char *value, int size, const char *defaultValue);
@@ -542,7 +563,9 @@ KORVO_API int kvGetConfigValueW(KvHandle config, const char16_t *name, char16_t 
 KORVO_API int kvSetConfigValueA(KvHandle config, const char *name, const char *value);
 KORVO_API int kvSetConfigValueW(KvHandle config, const char16_t *name, const char16_t *value);
 /* Binds `name` to a source configuration; a name already listed is rebound in place. Spaces in
- * the name are kept; every other character must be allowed in an XML element name. */
+ * the name are kept; every other character must be allowed in an XML element name. Names
+ * that the file stores alike are one camera configuration, here and in kvFindCameraConfigA:
+ * those that differ only in letter case or in a space for a '_' ("Front Cam", "front_cam"). */
 KORVO_API int kvAddCameraConfigA(KvHandle config, const char *name, const GUID *sourceConfig);
 KORVO_API int kvAddCameraConfigW(KvHandle config, const char16_t *name, const GUID *sourceConfig);
 /* Removes the camera configuration from the file; it stays listed until the file is reopened.

@@ -7,6 +7,8 @@
 
 #include <korvo_base/text.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 using namespace korvo;
@@ -42,6 +44,26 @@ int CallConfig(KvHandle config, Call call) {
 
 KvHandle IssueConfigHandle(ComPtr<CKorvoConfig> config) {
     return HandleTable().AddHandle(static_cast<IConfig *>(config.detach()));
+}
+
+// The configuration behind a handle. Every configuration handle is issued above, for a
+// CKorvoConfig.
+ComPtr<CKorvoConfig> ConfigFromHandle(KvHandle config) {
+    auto object = InterfaceFromHandle<IConfig>(config, IID_IConfig);
+    return ComPtr<CKorvoConfig>::Share(static_cast<CKorvoConfig *>(object.get()));
+}
+
+// The save of the configuration's changes: 0, or E_FAIL with errno telling why.
+int SaveChanges(IConfig &config) { return Succeeded(config.SaveFile(nullptr)) ? 0 : int(E_FAIL); }
+
+// Whether the configuration's file could not be read, and where it was set aside, for both
+// forms of the query: `copyOut` puts the path into the caller's buffer.
+template <typename CopyOut>
+int UnreadableFile(KvHandle config, CopyOut copyOut) {
+    auto object = ConfigFromHandle(config);
+    if (!object) return -1;
+    if (!object->FileWasUnreadable()) return 0;
+    return copyOut(object->UnreadableFileKeptAs()) ? 1 : -1;
 }
 
 // The enumerator's next entry into `name` (`size` characters) and `id`.
@@ -91,14 +113,45 @@ KORVO_API KvHandle kvCreateConfigA(const char *path) {
     });
 }
 
+KORVO_API int kvSaveConfig(KvHandle config) {
+    return Guarded(int(E_FAIL), [&] {
+        auto object = InterfaceFromHandle<IConfig>(config, IID_IConfig);
+        return object ? SaveChanges(*object) : int(E_FAIL);
+    });
+}
+
 KORVO_API int kvCloseConfig(KvHandle config) {
     return Guarded(int(E_FAIL), [&] {
         auto object = InterfaceFromHandle<IConfig>(config, IID_IConfig);
         if (!object) return int(E_FAIL);
-        object->SaveFile(nullptr);  // a save that fails is not the caller's to know
+        int saved = SaveChanges(*object);
+        int cause = errno;  // what releasing the configuration does must not hide it
         object.reset();
         HandleTable().DestroyHandle(config);
-        return 0;
+        errno = cause;
+        return saved;
+    });
+}
+
+KORVO_API int kvGetUnreadableConfigFileW(KvHandle config, char16_t *keptAs, int size) {
+    return Guarded(-1, [&] {
+        return UnreadableFile(config, [&](const std::string &path) {
+            auto wide = base::Utf8ToUtf16(path);
+            if (!keptAs || size <= 0 || !wide || wide->size() + 1 > size_t(size)) return false;
+            std::copy(wide->begin(), wide->end(), keptAs);
+            keptAs[wide->size()] = 0;
+            return true;
+        });
+    });
+}
+
+KORVO_API int kvGetUnreadableConfigFileA(KvHandle config, char *keptAs, int size) {
+    return Guarded(-1, [&] {
+        return UnreadableFile(config, [&](const std::string &path) {
+            if (!keptAs || size <= 0 || path.size() + 1 > size_t(size)) return false;
+            std::memcpy(keptAs, path.c_str(), path.size() + 1);
+            return true;
+        });
     });
 }
 

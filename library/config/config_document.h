@@ -1,11 +1,17 @@
-// The configuration file as a document: where it lives, how it is opened, created and saved,
-// and its two sections, the camera configurations and the settings.
+// The configuration file as a document: where it lives, how it is opened, created and saved.
+// Several processes (and several configurations of one process) may have the file open at
+// once; each save writes, under the file's lock, the file as it then is with the changes made
+// through this document applied to it, so that no writer loses another's changes. A file that
+// exists but cannot be read is never written over: the first save sets it aside.
 #pragma once
 
 #include "config/xml_document.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvo {
 
@@ -15,33 +21,40 @@ std::string DefaultConfigPath();
 class ConfigDocument {
 public:
     static constexpr uint32_t kNewVersion = 0x100;
+    // One change to a document; false when it finds nothing to change.
+    using Change = std::function<bool(XmlDocument &)>;
 
     // Reads the file; a missing, unreadable or malformed file gives an empty document. Fails
     // only for a well-formed file whose root is not "Korvo".
     bool Open(const std::string &path);
-    // An empty document bound to `path`; the file is not touched.
+    // An empty document bound to `path`; the file is not touched, and a save replaces what it
+    // holds.
     void Create(const std::string &path);
-    // Without a path: to the bound path, and only when changed. With one: always, there.
-    bool Save(const std::optional<std::string> &path = std::nullopt);
+    // Without a path: to the bound path, and only when changed, merged with what the file holds
+    // by then. With one: this document as it stands, always, there. 0, or the errno value of the
+    // failure.
+    int Save(const std::optional<std::string> &path = std::nullopt);
 
     uint32_t Version() const { return version_; }
-    // The camera configuration elements, or null when the file has none.
-    const XmlNode *CameraConfigs() const { return document_.FindPath("Korvo/CameraConfig/"); }
-    XmlNode &CameraConfigsForWriting() { return Section("CameraConfig"); }
-    // Removes the first camera element of this name (ignoring case); false when there is none.
-    bool RemoveCameraConfig(std::string_view elementName);
-    const XmlNode *Setting(std::string_view name) const;
-    void SetSetting(std::string_view name, std::string_view value);
-    void MarkChanged() { changed_ = true; }
+    const XmlDocument &Document() const { return document_; }
+    // Makes the change to this document now, and keeps it to make again to the file at the
+    // next save. False, with nothing kept, when it finds nothing to change.
+    bool Apply(Change change);
+
+    // Whether the file existed but could not be read, when opened or at a save.
+    bool WasUnreadable() const { return unreadable_; }
+    // Where a save moved the unreadable file; empty while none has.
+    const std::string &KeptAs() const { return keptAs_; }
 
 private:
-    XmlNode &Section(std::string_view name);
-    void MakeEmpty();
-
     XmlDocument document_;
+    std::vector<Change> changes_;  // since the last save
     std::string path_;
     uint32_t version_ = kNewVersion;
     bool changed_ = false;
+    bool created_ = false;  // a save replaces the file instead of merging with it
+    bool unreadable_ = false;
+    std::string keptAs_;
 };
 
 }  // namespace korvo

@@ -1,11 +1,14 @@
 #include "config/korvo_config.h"
 
 #include "config/camera_element.h"
+#include "config/config_sections.h"
 #include "config/xml_validation.h"
+#include "core/debug_print.h"
 
 #include <korvo_base/text.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace korvo {
 namespace {
@@ -29,6 +32,12 @@ std::string ElementName(std::string name) {
 std::string DisplayName(std::string name) {
     std::replace(name.begin(), name.end(), '_', ' ');
     return name;
+}
+
+// Two names are one camera configuration when the file cannot tell their elements apart: a
+// space is stored as '_', and elements are found ignoring case.
+bool SameCamera(const std::string &a, const std::string &b) {
+    return EqualsIgnoringCase(ElementName(a), ElementName(b));
 }
 
 HRESULT CopyOut(std::string_view text, char16_t *buffer, uint32_t size) {
@@ -60,9 +69,15 @@ HRESULT CKorvoConfig::OpenFile(const char16_t *path) {
 }
 
 void CKorvoConfig::ReadCameraConfigs() {
-    const XmlNode *section = document_.CameraConfigs();
+    const XmlNode *section = CameraSection(document_.Document());
     if (!section) return;
     for (const auto &element : section->children) {
+        // Nothing could have stored it, and no caller could be given it: it would end every
+        // walk of the list before the cameras after it.
+        if (element->name.size() > kMaxTextBytes) {
+            DebugPrint("kvconfig: a camera configuration name of %zu bytes is skipped\n", element->name.size());
+            continue;
+        }
         auto id = SourceConfigs().Create(VideoConfigFrom(ReadCameraValues(*element)));
         if (!id) continue;
         auto pipes = ReadCameraPipes(*element);
@@ -78,7 +93,11 @@ HRESULT CKorvoConfig::SaveFile(const char16_t *path) {
         file = base::Utf16ToUtf8(path);
         if (!file) return E_FAIL;
     }
-    return document_.Save(file) ? S_OK : E_FAIL;
+    if (int error = document_.Save(file)) {
+        errno = error;
+        return E_FAIL;
+    }
+    return S_OK;
 }
 
 HRESULT CKorvoConfig::GetVersion(uint32_t *version) {
@@ -92,7 +111,7 @@ HRESULT CKorvoConfig::GetConfigValue(const char16_t *name, char16_t *value, uint
     if (!value || !size) return E_POINTER;
     auto key = Narrow(name);
     if (!key) return E_INVALIDARG;
-    if (const XmlNode *setting = document_.Setting(*key)) return CopyOut(setting->text, value, *size);
+    if (const XmlNode *setting = FindSetting(document_.Document(), *key)) return CopyOut(setting->text, value, *size);
     if (!defaultValue) return S_OK;
     std::u16string_view fallback(defaultValue);
     if (fallback.size() + 1 > *size) return E_FAIL;
@@ -105,7 +124,10 @@ HRESULT CKorvoConfig::SetConfigValue(const char16_t *name, const char16_t *value
     auto key = Narrow(name);
     auto text = Narrow(value);
     if (!key || !text || !IsXmlElementName(*key) || !IsXmlText(*text)) return E_INVALIDARG;
-    document_.SetSetting(*key, *text);
+    document_.Apply([name = *key, value = *text](XmlDocument &document) {
+        SetSetting(document, name, value);
+        return true;
+    });
     return S_OK;
 }
 
@@ -114,7 +136,7 @@ HRESULT CKorvoConfig::FindCameraConfig(const char16_t *name, GUID *sourceConfig)
     auto wanted = Narrow(name);
     if (!wanted) return E_INVALIDARG;
     for (const auto &camera : cameras_) {
-        if (camera->Name() == *wanted) {
+        if (SameCamera(camera->Name(), *wanted)) {
             *sourceConfig = camera->SourceConfig();
             return S_OK;
         }
@@ -140,11 +162,13 @@ HRESULT CKorvoConfig::AddCameraConfig(const char16_t *name, const GUID &sourceCo
     for (unsigned slot = 0; slot < pipes.size(); ++slot)
         pipes[slot] = SourceConfigs().GetPipe(sourceConfig, slot).value_or(PipeSlot{});
 
-    XmlNode &node = document_.CameraConfigsForWriting().SetChild(element, "");
-    WriteCameraElement(node, *video, pipes);
-    document_.MarkChanged();
+    document_.Apply([element, video = *video, pipes](XmlDocument &document) {
+        PutCamera(document, element, video, pipes);
+        return true;
+    });
 
-    auto listed = std::find_if(cameras_.begin(), cameras_.end(), [&](const auto &c) { return c->Name() == *given; });
+    auto listed =
+        std::find_if(cameras_.begin(), cameras_.end(), [&](const auto &c) { return SameCamera(c->Name(), *given); });
     if (listed != cameras_.end())
         (*listed)->SetSourceConfig(sourceConfig);
     else
@@ -155,7 +179,9 @@ HRESULT CKorvoConfig::AddCameraConfig(const char16_t *name, const GUID &sourceCo
 HRESULT CKorvoConfig::DeleteCameraConfig(const char16_t *name) {
     auto given = Narrow(name);
     if (!given) return E_INVALIDARG;
-    return document_.RemoveCameraConfig(ElementName(*given)) ? S_OK : E_FAIL;
+    bool removed = document_.Apply(
+        [element = ElementName(*given)](XmlDocument &document) { return RemoveCamera(document, element); });
+    return removed ? S_OK : E_FAIL;
 }
 
 }  // namespace korvo

@@ -17,6 +17,7 @@ public:
     CKorvoConfig &operator=(const CKorvoConfig &) = delete;
 
     HRESULT OpenFile(const char16_t *path) override;
+    // Sets errno to the cause of a failure.
     HRESULT SaveFile(const char16_t *path) override;
     HRESULT GetVersion(uint32_t *version) override;
     HRESULT GetConfigValue(const char16_t *name, char16_t *value, uint32_t *size,
@@ -29,6 +30,11 @@ public:
 
     // An empty document bound to `path` (UTF-8); nothing is read.
     void CreateFile(const std::string &path) { document_.Create(path); }
+
+    // Whether the file existed but could not be read, and where a save then set it aside
+    // (empty while none has).
+    bool FileWasUnreadable() const { return document_.WasUnreadable(); }
+    const std::string &UnreadableFileKeptAs() const { return document_.KeptAs(); }
 
 private:
     void ReadCameraConfigs();

@@ -14,6 +14,16 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
+XmlNode::~XmlNode() {
+    std::vector<std::unique_ptr<XmlNode>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::unique_ptr<XmlNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto &child : node->children) pending.push_back(std::move(child));
+        node->children.clear();  // `node` now goes without descendants of its own
+    }
+}
+
 XmlNode &XmlNode::Append(std::string_view childName, std::string_view childText) {
     auto child = std::make_unique<XmlNode>();
     child->name = childName;
@@ -30,11 +40,9 @@ XmlNode *XmlNode::FindChild(std::string_view childName) const {
 }
 
 XmlNode &XmlNode::SetChild(std::string_view childName, std::string_view childText) {
-    for (const auto &child : children) {
-        if (child->name == childName) {
-            child->text = childText;
-            return *child;
-        }
+    if (XmlNode *child = FindChild(childName)) {
+        child->text = childText;
+        return *child;
     }
     return Append(childName, childText);
 }

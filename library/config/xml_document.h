@@ -2,6 +2,7 @@
 // and ordered children. Attributes are not kept; only a leaf's text is ever written.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,7 +10,18 @@
 
 namespace korvo {
 
+// The deepest element nesting a document may have, the root element being level 1: what the
+// writer can write, and so all the reader takes.
+inline constexpr size_t kMaxXmlDepth = 255;
+
 struct XmlNode {
+    XmlNode() = default;
+    XmlNode(const XmlNode &) = delete;
+    XmlNode &operator=(const XmlNode &) = delete;
+    // Frees the descendants level by level: a tree may be deeper than the stack would allow
+    // one frame per level.
+    ~XmlNode();
+
     std::string name;
     std::string text;
     XmlNode *parent = nullptr;
@@ -19,7 +31,8 @@ struct XmlNode {
     XmlNode &Append(std::string_view childName, std::string_view childText = {});
     // The first child whose name equals `childName` ignoring case, or null.
     XmlNode *FindChild(std::string_view childName) const;
-    // The first child named exactly `childName` gets the text, or a new child is appended.
+    // The child FindChild finds gets the text, so that what is set is what a lookup reads;
+    // without one a new child is appended.
     XmlNode &SetChild(std::string_view childName, std::string_view childText);
     // Unlinks `child` and frees it with its descendants.
     void Remove(const XmlNode *child);

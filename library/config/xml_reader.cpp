@@ -14,16 +14,25 @@ struct ParserDeleter {
 struct ParseState {
     XML_Parser parser;
     XmlNode *current;
-    bool refused = false;
+    size_t depth = 0;
+    std::string refused;  // why the parser was stopped
 };
+
+void Refuse(ParseState &state, std::string why) {
+    state.refused = std::move(why);
+    XML_StopParser(state.parser, XML_FALSE);
+}
 
 void XMLCALL StartElement(void *data, const XML_Char *name, const XML_Char **) {
     auto *state = static_cast<ParseState *>(data);
+    if (++state->depth > kMaxXmlDepth)
+        return Refuse(*state, "elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels");
     state->current = &state->current->Append(name);
 }
 
 void XMLCALL EndElement(void *data, const XML_Char *) {
     auto *state = static_cast<ParseState *>(data);
+    --state->depth;
     state->current = state->current->parent;
 }
 
@@ -32,26 +41,31 @@ void XMLCALL CharacterData(void *data, const XML_Char *text, int length) {
 }
 
 void XMLCALL StartDoctype(void *data, const XML_Char *, const XML_Char *, const XML_Char *, int) {
-    auto *state = static_cast<ParseState *>(data);
-    state->refused = true;
-    XML_StopParser(state->parser, XML_FALSE);
+    Refuse(*static_cast<ParseState *>(data), "a document type declaration");
 }
 
 }  // namespace
 
-std::optional<XmlDocument> ParseXml(std::string_view text) {
-    if (text.size() > size_t(INT_MAX)) return std::nullopt;
+std::optional<XmlDocument> ParseXml(std::string_view text, std::string *why) {
+    if (text.size() > size_t(INT_MAX)) {
+        if (why) *why = "larger than 2 GiB";
+        return std::nullopt;
+    }
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
     if (!parser) return std::nullopt;
     XmlDocument document;
-    ParseState state{parser.get(), &document.Top()};
+    ParseState state{parser.get(), &document.Top(), 0, {}};
     XML_SetUserData(parser.get(), &state);
     XML_SetElementHandler(parser.get(), StartElement, EndElement);
     XML_SetCharacterDataHandler(parser.get(), CharacterData);
     XML_SetStartDoctypeDeclHandler(parser.get(), StartDoctype);
-    if (XML_Parse(parser.get(), text.data(), int(text.size()), XML_TRUE) != XML_STATUS_OK || state.refused)
-        return std::nullopt;
-    return document;
+    if (XML_Parse(parser.get(), text.data(), int(text.size()), XML_TRUE) == XML_STATUS_OK && state.refused.empty())
+        return document;
+    if (why) {
+        std::string what = state.refused.empty() ? XML_ErrorString(XML_GetErrorCode(parser.get())) : state.refused;
+        *why = "line " + std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " + what;
+    }
+    return std::nullopt;
 }
 
 }  // namespace korvo

@@ -3,10 +3,9 @@
 namespace korvo {
 namespace {
 
-constexpr size_t kMaxDepth = 255;
-
+// Recurses once per level, and so no deeper than the levels a document may have.
 bool WriteNode(const XmlNode &node, size_t depth, std::string &out) {
-    if (depth >= kMaxDepth) return false;
+    if (depth >= kMaxXmlDepth) return false;
     std::string indent(depth, '\t');
     if (node.IsLeaf()) {
         out += indent + "<" + node.name + ">" + EscapeXmlText(node.text) + "</" + node.name + ">\r\n";

@@ -1,18 +1,30 @@
 // The configuration file through the camera configuration exports: camera configurations and
-// settings stored in a real file and read back, names the file cannot hold, files the reader
-// must survive, a write that fails, and the A/W conversions.
+// settings stored in a real file and read back, names the file cannot hold or tell apart, files
+// the reader must survive and must not destroy, writes that fail, several writers at once, and
+// the A/W conversions.
+#include "config/xml_reader.h"
+#include "config/xml_writer.h"
 #include "core/com.h"
+#include "debug_capture.h"
 
 #include <korvo/korvo.h>
 #include <korvo_base/guid_text.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,8 +45,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    std::string ReadFile() const {
-        std::ifstream in(path_, std::ios::binary);
+    std::string ReadFile() const { return ReadFile(path_); }
+    static std::string ReadFile(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     void WriteFile(const std::string &text) const { std::ofstream(path_, std::ios::binary) << text; }
@@ -125,7 +138,8 @@ TEST_F(ConfigFileTest, CameraConfigurationsAndSettingsSurviveCloseAndReopen) {
     EXPECT_EQ(found, replaced);
     EXPECT_EQ(kvFindCameraConfigA(config, "Old", &found), 0) << "listed until reopened";
     EXPECT_EQ(found, gone);
-    EXPECT_EQ(kvFindCameraConfigA(config, "front cam", &found), -1) << "names compare exactly";
+    EXPECT_EQ(kvFindCameraConfigA(config, "front_CAM", &found), 0) << "names compare as the file tells them apart";
+    EXPECT_EQ(found, replaced);
     EXPECT_EQ(ListCameras(config),
               (std::vector<Listed>{{"Front Cam", replaced}, {"Rück Kamera 2", rear}, {"Old", gone}}));
     EXPECT_EQ(kvCloseConfig(config), 0);
@@ -283,7 +297,9 @@ TEST_F(ConfigFileTest, AFailedWriteLeavesTheOldFileWhole) {
     rlimit small = saved;
     small.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_EQ(kvCloseConfig(config), 0) << "closing does not report the failed save";
+    errno = 0;
+    EXPECT_EQ(kvCloseConfig(config), KV_E_FAIL) << "closing reports the failed save";
+    EXPECT_EQ(errno, EFBIG);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
@@ -352,6 +368,317 @@ TEST_F(ConfigFileTest, ConversionsAndHandlesFailWithTheirFamilysValue) {
     EXPECT_EQ(kvCloseConfig(config), KV_E_FAIL);
     EXPECT_EQ(kvSetConfigValueA(config, "kvName", "v"), -1);
     EXPECT_EQ(kvGetNextCameraConfigA(0, name, sizeof name, &id), -1);
+}
+
+// A user's file with a camera configuration and a setting.
+const std::string kUsersFile =
+    "<Korvo><CameraConfig><Front_Cam><width>640</width></Front_Cam></CameraConfig>"
+    "<KorvoConfig><kvCedarSource>2</kvCedarSource></KorvoConfig></Korvo>\n";
+
+std::string Repeated(const std::string &text, size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// The root element with elements inside it, `levels` deep in all.
+std::string Nested(size_t levels) {
+    return "<Korvo>" + Repeated("<a>", levels - 1) + Repeated("</a>", levels - 1) + "</Korvo>";
+}
+
+void SaveSetting(const std::string &path, const char *name, const char *value) {
+    KvHandle config = kvOpenConfigA(path.c_str());
+    ASSERT_NE(config, 0u);
+    ASSERT_EQ(kvSetConfigValueA(config, name, value), 0);
+    ASSERT_EQ(kvCloseConfig(config), 0) << std::strerror(errno);
+}
+
+mode_t ModeOf(const std::string &path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+bool ExitedWell(pid_t child) {
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(ConfigFileTest, AFileThatCannotBeReadIsKeptAsideByTheFirstSave) {
+    const struct Case {
+        const char *name;
+        std::string text;
+    } cases[] = {
+        {"cut short", kUsersFile + "x<"},
+        {"a document type", "<!DOCTYPE Korvo>\n" + kUsersFile},
+        {"another encoding", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n" + kUsersFile},
+        {"one level deeper than the writer writes", Nested(256)},
+        {"300000 levels", Nested(300000)},
+        {"a million unclosed elements", "<Korvo>" + Repeated("<a>", 1000000)},
+    };
+    std::set<std::string> kept;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.text);
+        KvHandle config = kvOpenConfigA(path_.c_str());
+        ASSERT_NE(config, 0u);
+        EXPECT_TRUE(ListCameras(config).empty());
+        char keptAs[512] = "untouched";
+        EXPECT_EQ(kvGetUnreadableConfigFileA(config, keptAs, sizeof keptAs), 1);
+        EXPECT_STREQ(keptAs, "") << "not set aside before a save";
+        ASSERT_EQ(kvCloseConfig(config), 0);
+        ASSERT_EQ(ReadFile(), c.text) << "a configuration that changed nothing leaves the file alone";
+
+        korvo::test::DebugCapture debug;
+        config = kvOpenConfigA(path_.c_str());
+        ASSERT_EQ(kvSetConfigValueA(config, "kvDefaultAnalogConfigInput", "3"), 0);
+        ASSERT_EQ(kvSaveConfig(config), 0);
+        ASSERT_EQ(kvGetUnreadableConfigFileA(config, keptAs, sizeof keptAs), 1);
+        EXPECT_EQ(kvCloseConfig(config), 0);
+
+        const std::string aside = keptAs;
+        EXPECT_TRUE(std::regex_match(aside, std::regex(path_ + R"(\.unreadable-\d{8}-\d{6}(-\d+)?)"))) << aside;
+        EXPECT_TRUE(kept.insert(aside).second) << "each file set aside keeps a name of its own";
+        EXPECT_EQ(ReadFile(aside), c.text);
+        EXPECT_NE(debug.Text().find("kept as " + aside), std::string::npos) << debug.Text();
+        const std::string now = ReadFile();
+        EXPECT_NE(now.find("<kvDefaultAnalogConfigInput>3</kvDefaultAnalogConfigInput>"), std::string::npos) << now;
+        EXPECT_EQ(now.find("kvCedarSource"), std::string::npos) << "nothing of what could not be read is made up";
+    }
+    for (const std::string &aside : kept) EXPECT_TRUE(fs::exists(aside)) << aside;
+
+    KvHandle config = kvOpenConfigA(path_.c_str());
+    char keptAs[8];
+    EXPECT_EQ(kvGetUnreadableConfigFileA(config, keptAs, sizeof keptAs), 0) << "the saved file reads";
+    EXPECT_EQ(kvGetUnreadableConfigFileA(0, keptAs, sizeof keptAs), -1);
+    EXPECT_EQ(kvCloseConfig(config), 0);
+}
+
+TEST_F(ConfigFileTest, AFileTheUserMayNotReadIsKeptAsideToo) {
+    // Root reads any file: the configuration is used by a user who is not.
+    constexpr uid_t kNobody = 65534;
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(dir_.c_str(), kNobody, kNobody), 0);
+    }
+    WriteFile(kUsersFile);
+    ASSERT_EQ(chmod(path_.c_str(), 0), 0);
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    pid_t user = fork();
+    if (user == 0) {
+        if (root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
+        KvHandle config = kvOpenConfigA(path_.c_str());
+        char keptAs[512] = "";
+        bool done = config && kvGetUnreadableConfigFileA(config, keptAs, sizeof keptAs) == 1 &&
+                    kvSetConfigValueA(config, "kvCedarStandard", "0") == 0 && kvSaveConfig(config) == 0 &&
+                    kvGetUnreadableConfigFileA(config, keptAs, sizeof keptAs) == 1;
+        done = kvCloseConfig(config) == 0 && done;
+        ssize_t written = write(answer[1], keptAs, std::strlen(keptAs));
+        _exit(done && written >= 0 ? 0 : 1);
+    }
+    close(answer[1]);
+    std::string keptAs;
+    char buffer[512];
+    for (ssize_t got; (got = read(answer[0], buffer, sizeof buffer)) > 0;) keptAs.append(buffer, size_t(got));
+    close(answer[0]);
+    ASSERT_TRUE(ExitedWell(user));
+    ASSERT_TRUE(keptAs.starts_with(path_ + ".unreadable-")) << keptAs;
+    EXPECT_EQ(ModeOf(keptAs), 0u) << "set aside as it was";
+    ASSERT_EQ(chmod(keptAs.c_str(), 0600), 0);
+    EXPECT_EQ(ReadFile(keptAs), kUsersFile);
+    EXPECT_EQ(ModeOf(path_), 0600u) << "the new file is the user's to read";
+    EXPECT_NE(ReadFile().find("<kvCedarStandard>0</kvCedarStandard>"), std::string::npos);
+}
+
+TEST_F(ConfigFileTest, DocumentsNestAsDeepAsTheWriterWritesAndNoDeeper) {
+    auto deepest = korvo::ParseXml(Nested(255));
+    ASSERT_TRUE(deepest);
+    EXPECT_TRUE(korvo::SerializeXml(*deepest)) << "what the reader takes, the writer writes";
+    std::string why;
+    EXPECT_FALSE(korvo::ParseXml(Nested(256), &why));
+    EXPECT_EQ(why, "line 1: elements nested deeper than 255 levels");
+
+    // A tree deeper than the stack would hold one frame per level goes all the same.
+    korvo::XmlDocument deep;
+    korvo::XmlNode *node = &deep.Top();
+    for (int level = 0; level < 1000000; ++level) node = &node->Append("a");
+    EXPECT_FALSE(korvo::SerializeXml(deep));
+    deep.Top().Remove(deep.Root());
+    EXPECT_EQ(deep.Root(), nullptr);
+}
+
+TEST_F(ConfigFileTest, WritersAtOnceKeepEveryOnesChanges) {
+    GUID source = CreateSource(640);
+    KvHandle config = kvCreateConfigA(path_.c_str());
+    ASSERT_EQ(kvAddCameraConfigA(config, "Old", &source), 0);
+    ASSERT_EQ(kvAddCameraConfigA(config, "Kept", &source), 0);
+    ASSERT_EQ(kvCloseConfig(config), 0);
+
+    // Two configurations of one process, as the viewer has them.
+    KvHandle first = kvOpenConfigA(path_.c_str()), second = kvOpenConfigA(path_.c_str());
+    GUID viewer = CreateSource(720);  // closing the first file took `source` with it
+    ASSERT_EQ(kvAddCameraConfigA(first, "Viewer", &viewer), 0);
+    ASSERT_EQ(kvSetConfigValueA(second, "kvCedarSource", "1"), 0);
+    ASSERT_EQ(kvCloseConfig(first), 0);
+    ASSERT_EQ(kvCloseConfig(second), 0);
+
+    // Processes that have all read the file before any of them writes it.
+    constexpr int kWriters = 8;
+    int opened[2], go[2];
+    ASSERT_EQ(pipe(opened), 0);
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> writers;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        pid_t child = fork();
+        if (child == 0) {
+            close(opened[0]);
+            close(go[1]);
+            KvSourceConfig record{};
+            record.width = 100 + writer;
+            GUID mine{};
+            const std::string camera = "Cam " + std::to_string(writer), number = std::to_string(writer);
+            KvHandle own = kvOpenConfigA(path_.c_str());
+            bool done = own && kvCreateSourceConfiguration(&record, &mine) == 0 &&
+                        kvAddCameraConfigA(own, camera.c_str(), &mine) == 0 &&
+                        kvSetConfigValueA(own, ("kvWriter" + number).c_str(), number.c_str()) == 0 &&
+                        kvSetConfigValueA(own, "kvLast", number.c_str()) == 0 &&
+                        (writer != 0 || kvDeleteCameraConfigA(own, "Old") == 0);
+            char byte = 1, start;
+            done = write(opened[1], &byte, 1) == 1 && read(go[0], &start, 1) == 0 && done;
+            done = kvCloseConfig(own) == 0 && done;
+            _exit(done ? 0 : 1);
+        }
+        writers.push_back(child);
+    }
+    close(opened[1]);
+    close(go[0]);
+    char byte;
+    for (int writer = 0; writer < kWriters; ++writer) ASSERT_EQ(read(opened[0], &byte, 1), 1);
+    close(go[1]);  // all at once
+    close(opened[0]);
+    for (pid_t writer : writers) EXPECT_TRUE(ExitedWell(writer));
+
+    config = kvOpenConfigA(path_.c_str());
+    std::set<std::string> names;
+    for (const Listed &l : ListCameras(config)) names.insert(l.name);
+    std::set<std::string> expected{"Kept", "Viewer"};
+    for (int writer = 0; writer < kWriters; ++writer) expected.insert("Cam " + std::to_string(writer));
+    EXPECT_EQ(names, expected);
+    for (int writer = 0; writer < kWriters; ++writer) {
+        std::u16string name = u"kvWriter" + std::u16string(1, char16_t(u'0' + writer));
+        EXPECT_EQ(ValueOf(config, name.c_str()), std::u16string(1, char16_t(u'0' + writer)));
+    }
+    EXPECT_EQ(ValueOf(config, u"kvCedarSource"), u"1");
+    std::u16string last = ValueOf(config, u"kvLast");
+    EXPECT_TRUE(last.size() == 1 && last[0] >= u'0' && last[0] < u'0' + kWriters) << "one writer is last";
+    EXPECT_EQ(kvCloseConfig(config), 0);
+    EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"kvconfig.kvx"}) << "no lock or temporary file stays";
+}
+
+TEST_F(ConfigFileTest, SavesKeepTheFilesModeAndWriteThroughLinks) {
+    mode_t mask = umask(0);  // the new file's mode is the library's choice, not the process's mask
+    SaveSetting(path_, "kvA", "1");
+    umask(mask);
+    EXPECT_EQ(ModeOf(path_), 0600u);
+    ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
+    SaveSetting(path_, "kvB", "2");
+    EXPECT_EQ(ModeOf(path_), 0640u);
+
+    // A relative link to a file that is not there yet, in another folder.
+    fs::create_directory(dir_ + "/real");
+    const std::string link = dir_ + "/link.kvx", target = dir_ + "/real/target.kvx";
+    ASSERT_EQ(symlink("real/target.kvx", link.c_str()), 0);
+    SaveSetting(link, "kvC", "3");
+    SaveSetting(link, "kvD", "4");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(ReadFile(target).find("<kvC>3</kvC>\r\n\t\t<kvD>4</kvD>"), std::string::npos) << ReadFile(target);
+    EXPECT_EQ(ModeOf(target), 0600u);
+    std::vector<std::string> entries = DirectoryEntries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"kvconfig.kvx", "link.kvx", "real"}));
+}
+
+TEST_F(ConfigFileTest, TemporariesOfDeadWritersAreRemovedAtTheNextSave) {
+    const std::string stale = path_ + ".saving-Ab12Cd", live = path_ + ".saving-Li1ve0";
+    const std::vector<std::string> usersOwn = {path_ + ".backup", path_ + ".saving-notmine"};
+    for (const std::string &file : usersOwn) std::ofstream(file) << "the user's";
+    std::ofstream(stale) << "<Korvo><Kor";  // what a writer killed while writing left
+
+    // A writer still writing holds its file locked.
+    int locked[2], release[2];
+    ASSERT_EQ(pipe(locked), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t writer = fork();
+    if (writer == 0) {
+        close(release[1]);
+        int file = open(live.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        char byte = 1;
+        bool held = file >= 0 && flock(file, LOCK_EX) == 0 && write(locked[1], &byte, 1) == 1;
+        _exit(held && read(release[0], &byte, 1) == 0 ? 0 : 1);
+    }
+    close(locked[1]);
+    close(release[0]);
+    char byte;
+    ASSERT_EQ(read(locked[0], &byte, 1), 1);
+    close(locked[0]);
+
+    SaveSetting(path_, "kvA", "1");
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
+    for (const std::string &file : usersOwn) EXPECT_EQ(ReadFile(file), "the user's") << file;
+    close(release[1]);
+    EXPECT_TRUE(ExitedWell(writer));
+}
+
+TEST_F(ConfigFileTest, NamesTheFileCannotTellApartAreOneCameraOrSetting) {
+    SaveSetting(path_, "foo", "1");
+    SaveSetting(path_, "FOO", "2");
+    KvHandle config = kvOpenConfigA(path_.c_str());
+    EXPECT_EQ(ValueOf(config, u"FOO"), u"2") << "a set changes the setting a read finds";
+    GUID first = CreateSource(640), second = CreateSource(720), found{};
+    ASSERT_EQ(kvAddCameraConfigA(config, "my_cam", &first), 0);
+    ASSERT_EQ(kvAddCameraConfigA(config, "A B", &first), 0);
+    ASSERT_EQ(kvAddCameraConfigA(config, "a_b", &second), 0);
+    EXPECT_EQ(ListCameras(config), (std::vector<Listed>{{"my_cam", first}, {"A B", second}}));
+    ASSERT_EQ(kvCloseConfig(config), 0);
+    const std::string text = ReadFile();
+    EXPECT_NE(text.find("<foo>2</foo>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FOO"), std::string::npos) << text;
+    EXPECT_NE(text.find("<A_B>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<a_b>"), std::string::npos) << text;
+
+    config = kvOpenConfigA(path_.c_str());
+    EXPECT_EQ(kvFindCameraConfigA(config, "my_cam", &found), 0) << "found again as it was added";
+    ASSERT_EQ(kvFindCameraConfigA(config, "a b", &found), 0);
+    KvSourceConfig read{};
+    ASSERT_EQ(kvGetSourceConfiguration(&found, &read), 0);
+    EXPECT_EQ(read.width, 720);
+    EXPECT_EQ(kvCloseConfig(config), 0);
+
+    // A name longer than any the library stores hides nothing after it.
+    WriteFile("<Korvo><CameraConfig><Before/><" + std::string(600, 'x') + "/><After/></CameraConfig></Korvo>");
+    config = kvOpenConfigA(path_.c_str());
+    std::vector<std::string> names;
+    for (const Listed &l : ListCameras(config)) names.push_back(l.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Before", "After"}));
+    EXPECT_EQ(kvCloseConfig(config), 0);
+}
+
+TEST_F(ConfigFileTest, AFailedSaveSaysWhy) {
+    const std::string missing = dir_ + "/missing/kvconfig.kvx";
+    KvHandle config = kvOpenConfigA(missing.c_str());
+    ASSERT_NE(config, 0u);
+    ASSERT_EQ(kvSetConfigValueA(config, "kvA", "1"), 0);
+    errno = 0;
+    EXPECT_EQ(kvSaveConfig(config), KV_E_FAIL);
+    EXPECT_EQ(errno, ENOENT);
+    errno = 0;
+    EXPECT_EQ(kvCloseConfig(config), KV_E_FAIL) << "the changes are still unsaved";
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(kvSaveConfig(config), KV_E_FAIL) << "closed all the same";
+    EXPECT_FALSE(fs::exists(dir_ + "/missing"));
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <korvo/korvo.h>
 #include <korvo_base/guid_text.h>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -296,5 +298,136 @@ TEST(Kvcapture, BadRequestsFailWithAnExitCodeAndAMessage) {
     }
     EXPECT_FALSE(korvo::test::PathExists(image));
 }
+
+// ---- The configuration file as careless users and many writers at once treat it ----
+
+std::string ReadText(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Runs kvcapture with `arguments` and `--file PATH`.
+Outcome RunWithFile(std::vector<std::string> arguments, const std::string &path) {
+    arguments.insert(arguments.end(), {"--file", path});
+    return RunKvcapture(arguments);
+}
+
+TEST(Kvcapture, AConfigurationFileThatCannotBeReadIsKeptAndSaidSo) {
+    TempDir dir;
+    const std::string file = dir.Path() + "/kvconfig.kvx";
+    ASSERT_EQ(RunWithFile({"camera", "add", "Front Cam", "--input", "composite"}, file).exitCode, 0);
+    ASSERT_EQ(RunWithFile({"setting", "set", "kvCedarSource", "2"}, file).exitCode, 0);
+    std::ofstream(file, std::ios::app) << "x<";
+    const std::string broken = ReadText(file);
+
+    Outcome list = RunWithFile({"camera", "list"}, file);
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.out, "");
+    EXPECT_NE(list.err.find("kvcapture: the configuration file " + file + " cannot be read and counts as empty"),
+              std::string::npos)
+        << list.err;
+    EXPECT_EQ(ReadText(file), broken);
+
+    Outcome set = RunWithFile({"setting", "set", "kvCedarStandard", "0"}, file);
+    EXPECT_EQ(set.exitCode, 0) << set.err;
+    std::smatch kept;
+    const std::regex keptAs(
+        "kvcapture: the configuration file that could not be read is kept as (\\S+\\.unreadable-\\S+)\n");
+    ASSERT_TRUE(std::regex_search(set.err, kept, keptAs)) << set.err;
+    EXPECT_EQ(ReadText(kept[1]), broken);
+    EXPECT_EQ(RunWithFile({"setting", "get", "kvCedarStandard"}, file).out, "0\n");
+}
+
+TEST(Kvcapture, AConfigurationFileThatCannotBeSavedFailsWithTheReason) {
+    TempDir dir;
+    const std::string file = dir.Path() + "/missing-dir/x.kvx";
+    Outcome add = RunWithFile({"camera", "add", "X", "--input", "composite"}, file);
+    EXPECT_EQ(add.exitCode, 1);
+    EXPECT_EQ(add.err, "kvcapture: cannot save the configuration file " + file + ": No such file or directory\n");
+
+    setenv("XDG_CONFIG_HOME", "/proc/x", 1);
+    Outcome set = RunKvcapture({"setting", "set", "a", "b"});
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(set.exitCode, 1);
+    EXPECT_TRUE(set.err.starts_with("kvcapture: cannot save the configuration file kvconfig.kvx: ")) << set.err;
+}
+
+// Starts kvcapture and leaves it running; what it prints goes nowhere.
+pid_t StartKvcapture(const std::vector<std::string> &arguments) {
+    pid_t child = fork();
+    if (child == 0) {
+        int nowhere = open("/dev/null", O_WRONLY);
+        dup2(nowhere, STDOUT_FILENO);
+        dup2(nowhere, STDERR_FILENO);
+        std::vector<char *> argv{const_cast<char *>(KVCAPTURE_PATH)};
+        for (const auto &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+TEST(Kvcapture, CameraAddsAtOnceAreAllKept) {
+    TempDir dir;
+    const std::string file = dir.Path() + "/kvconfig.kvx";
+    constexpr int kAdds = 8;
+    std::vector<pid_t> adds;
+    for (int add = 0; add < kAdds; ++add)
+        adds.push_back(
+            StartKvcapture({"camera", "add", "Cam " + std::to_string(add), "--input", "composite", "--file", file}));
+    for (pid_t add : adds) {
+        int status = 0;
+        ASSERT_EQ(waitpid(add, &status, 0), add);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    Outcome list = RunWithFile({"camera", "list"}, file);
+    for (int add = 0; add < kAdds; ++add)
+        EXPECT_NE(list.out.find("Cam " + std::to_string(add) + ": composite ntsc ccir 720x480\n"), std::string::npos)
+            << list.out;
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), kAdds) << list.out;
+}
+
+TEST(Kvcapture, NamesAndPictureSizesFromTheConfigurationFile) {
+    RunningEmulator emulator(kFastBoards);
+    TempDir dir;
+    const std::string file = dir.Path() + "/kvconfig.kvx", image = dir.Path() + "/frame.bmp";
+    ASSERT_EQ(RunWithFile({"setting", "set", "foo", "1"}, file).exitCode, 0);
+    ASSERT_EQ(RunWithFile({"setting", "set", "FOO", "2"}, file).exitCode, 0);
+    EXPECT_EQ(RunWithFile({"setting", "get", "FOO"}, file).out, "2\n");
+
+    ASSERT_EQ(RunWithFile({"camera", "add", "my_cam", "--input", "svideo"}, file).exitCode, 0);
+    Outcome grab = RunWithFile({"grab", "--model", "alder", "--camera", "my_cam", "--output", image}, file);
+    EXPECT_EQ(grab.exitCode, 0) << grab.err;
+    EXPECT_EQ(grab.out, image + "\n");
+
+    Outcome first = RunWithFile({"camera", "add", "A_B", "--input", "composite"}, file);
+    EXPECT_EQ(first.out, "");
+    Outcome again = RunWithFile({"camera", "add", "A B", "--input", "composite", "--standard", "pal"}, file);
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.out, "camera configuration 'A B' replaced\n");
+    Outcome spelt = RunWithFile({"camera", "add", "a_b", "--input", "svideo"}, file);
+    EXPECT_EQ(spelt.exitCode, 0);
+    EXPECT_EQ(spelt.out,
+              "camera configuration 'A B' replaced: 'a_b' names it too (the file stores a space as '_' and ignores "
+              "letter case)\n");
+    EXPECT_EQ(RunWithFile({"camera", "list"}, file).out,
+              "my cam: svideo ntsc ccir 720x480\nA B: svideo ntsc ccir 720x480\n");
+
+    std::ofstream(file, std::ios::trunc) << "<Korvo><CameraConfig><" << std::string(600, 'x')
+                                         << "/><Huge><width>100000</width><height>100000</height></Huge>"
+                                            "</CameraConfig></Korvo>";
+    Outcome list = RunWithFile({"camera", "list"}, file);
+    EXPECT_NE(list.out.find("Huge: "), std::string::npos) << "a long name hides nothing after it: " << list.out;
+    Outcome huge = RunWithFile({"grab", "--model", "alder", "--camera", "Huge", "--output", image}, file);
+    EXPECT_EQ(huge.exitCode, 1);
+    EXPECT_NE(huge.err.find("kvcapture: the input's picture of 100000x100000 is larger than a destination holds"),
+              std::string::npos)
+        << huge.err;
+}
+
+// ---- end of the configuration file's cases ----
 
 }  // namespace

@@ -24,13 +24,20 @@ void PrintBuiltin(const GUID &config) {
 
 // "NAME: description" for every camera configuration of the file, after `prefix`.
 void PrintCameras(const ConfigFile &file, const char *prefix) {
-    char name[512];
-    GUID config{};
-    KvHandle walk = kvGetFirstCameraConfigA(file.Handle(), name, sizeof name, &config);
-    if (!walk) return;
-    do std::printf("%s%s: %s\n", prefix, name, Describe(config).c_str());
-    while (kvGetNextCameraConfigA(walk, name, sizeof name, &config) == 0);
-    kvCloseConfigEnum(walk);
+    for (const StoredCamera &camera : file.Cameras())
+        std::printf("%s%s: %s\n", prefix, camera.name.c_str(), Describe(camera.config).c_str());
+}
+
+// Adding a name the file already holds replaces that camera configuration: say so, and why
+// when the names are spelt differently.
+void SayReplaced(const std::string &name, const std::string &listed) {
+    if (listed == name)
+        std::printf("camera configuration '%s' replaced\n", name.c_str());
+    else
+        std::printf(
+            "camera configuration '%s' replaced: '%s' names it too (the file stores a space as '_' and "
+            "ignores letter case)\n",
+            listed.c_str(), name.c_str());
 }
 
 // The source configuration `camera add` binds: --config GUID, or an input kind by name.
@@ -50,10 +57,11 @@ std::optional<GUID> ReadConfigToStore(const Options &options) {
     return ReadKindConfig(options, *kind);
 }
 
-int CameraAction(const std::string &action, const std::string &name, const Options &options, const ConfigFile &file) {
+int CameraAction(const std::string &action, const std::string &name, const Options &options, ConfigFile &file) {
     if (action == "add") {
         auto config = ReadConfigToStore(options);
         if (!config) return kExitBadRequest;
+        auto replaced = file.ListedName(name);
         if (kvAddCameraConfigA(file.Handle(), name.c_str(), &*config) != 0) {
             std::fprintf(stderr,
                          "kvcapture: cannot store '%s' (the source configuration must exist; the name must be an "
@@ -61,7 +69,8 @@ int CameraAction(const std::string &action, const std::string &name, const Optio
                          name.c_str());
             return kExitFailed;
         }
-        return kExitDone;
+        if (replaced) SayReplaced(name, *replaced);
+        return file.Save() ? kExitDone : kExitFailed;
     }
     if (action == "find") {
         auto config = file.FindCamera(name);
@@ -77,7 +86,7 @@ int CameraAction(const std::string &action, const std::string &name, const Optio
         std::fprintf(stderr, "kvcapture: no camera configuration '%s'\n", name.c_str());
         return kExitFailed;
     }
-    return kExitDone;
+    return file.Save() ? kExitDone : kExitFailed;
 }
 
 }  // namespace
@@ -141,7 +150,7 @@ int Setting(const Arguments &arguments) {
                          name.c_str());
             return kExitFailed;
         }
-        return kExitDone;
+        return file.Save() ? kExitDone : kExitFailed;
     }
     char value[1024];
     const std::string fallback = options->ValueOr("--default", "");

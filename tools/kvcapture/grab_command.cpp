@@ -18,6 +18,9 @@ namespace {
 using namespace korvo::imaging;
 
 constexpr auto kFrameWait = std::chrono::seconds(5);
+// The sides of a picture a destination of this command holds: from a few pixels to what a
+// board delivers at most.
+constexpr long long kLeastSide = 16, kMostSide = 8192;
 
 // Hands one frame at a time from the service thread to the saving thread: a frame that
 // completes while the last one is still being saved is left to the board.
@@ -90,8 +93,17 @@ int Grab(const Arguments &arguments) {
 
     CaptureRequest request{*board, *input, gray ? KV_FORMAT_MONO8 : KV_FORMAT_RGB24};
     long long width = input->width > 0 ? input->width : 640, height = input->height > 0 ? input->height : 480;
-    if (!options->ReadNumber("--width", 16, 8192, width) || !options->ReadNumber("--height", 16, 8192, height))
+    if (!options->ReadNumber("--width", kLeastSide, kMostSide, width) ||
+        !options->ReadNumber("--height", kLeastSide, kMostSide, height))
         return kExitBadRequest;
+    // The input's own size comes from its source configuration, which a file may hold.
+    if (width > kMostSide || height > kMostSide) {
+        std::fprintf(stderr,
+                     "kvcapture: the input's picture of %lldx%lld is larger than a destination holds (%lld on "
+                     "each side at most); give --width and --height\n",
+                     width, height, kMostSide);
+        return kExitFailed;
+    }
     request.width = int(width);
     request.height = int(height);
     const PixelLayout layout = *LayoutForFormatCode(request.formatCode);
