@@ -131,8 +131,10 @@ TEST_F(BoardGoneTest, ABoardThatStopsAnsweringClosesWithoutWaitingOutEveryComman
 void OpenAndCaptureOnTheNewStart() {
     KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
     ASSERT_NE(device, 0u);
+    uint32_t capturing = 1;
+    EXPECT_EQ(kvGetCaptureStatus(device, &capturing), 0);
+    EXPECT_EQ(capturing, 0u);
     EXPECT_EQ(kvCapture(device, 1), 0);
-    uint32_t capturing = 0;
     EXPECT_EQ(kvGetCaptureStatus(device, &capturing), 0);
     EXPECT_EQ(capturing, 1u);
     EXPECT_EQ(kvCapture(device, 0), 0);
