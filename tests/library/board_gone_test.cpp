@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,8 +30,9 @@ using korvo::test::RunInChild;
 using korvo::test::RunningEmulator;
 using korvo::test::TempDir;
 
-// Far above what a close of a board that answers nothing may take, far below the time-outs
-// of every command that such a close would wait out if the library waited for each.
+// Above what closing a board that answers nothing takes (at most the one command that finds
+// the DSP hung waits its full 10 s), below the three full command time-outs that the close of
+// a gone board used to wait out one after the other.
 constexpr int kCloseWatchdogMs = 20000;
 
 // A process of its own that opens alder board 0 and starts capture, says so, and closes the
