@@ -17,7 +17,7 @@ constexpr uint32_t kHandshakeTimeoutMs = 1000;
 // How long a command waits when the DSP left an earlier one unanswered. A program that
 // works again answers at once; one that hangs would otherwise make every later command
 // (a close sends several) wait out its whole time-out.
-constexpr uint32_t kAfterUnansweredTimeoutMs = 250;
+constexpr uint32_t kAfterUnansweredTimeoutMs = 500;
 
 // One sequence number per process, for every command of every board.
 std::atomic<uint8_t> sequence{0};
