@@ -189,7 +189,8 @@ std::string_view UsageText() {
            "  --help                   this text\n"
            "\n"
            "ctl commands: boards, pci BOARD, pci-requests, eeprom BOARD WORD, interrupt BOARD,\n"
-           "  stats BOARD, fault BOARD dsp-dead|command-hang|clear, event BOARD CODE [WORDS...],\n"
+           "  stats BOARD, fault BOARD dsp-dead|command-hang|fpga-fail|clear,\n"
+           "  event BOARD CODE [WORDS...],\n"
            "  signal BOARD INPUT off|on (INPUT: the Cedar's channel, the Alder's connector, else 0)\n";
 }
 

@@ -3,6 +3,11 @@
 #include "board/eeprom_port.h"
 
 #include <korvo_wire/dsp_space.h>
+#include <korvo_wire/requests.h>
+
+#include <sys/random.h>
+
+#include <cstring>
 
 namespace korvo::emulator {
 namespace {
@@ -34,6 +39,16 @@ SharedMemory MakeRegisterMemory(unsigned number) {
     return memory;
 }
 
+// A number no earlier start of the board had: what processes keep about the board (who
+// uses it, who loaded its program) belongs to one start of it.
+NamedValue BootId() {
+    uint64_t id = 0;
+    while (getrandom(&id, sizeof id, 0) != sizeof id) {}
+    NamedValue value{wire::kValueTypeQword, std::vector<uint8_t>(sizeof id)};
+    std::memcpy(value.data.data(), &id, sizeof id);
+    return value;
+}
+
 }  // namespace
 
 Board::Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverride> eeprom,
@@ -48,6 +63,7 @@ Board::Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverr
       dsp_(registers_, dspMemory_, events_, ticker, host,
            {eeprom_.Read(wire::eeprom::kModelCode), eeprom_.Read(wire::eeprom::kVariant)}, number, fps),
       watcher_(registers_, [this] { ProcessRegisterWrites(); }) {
+    values_.Set(wire::kBootIdValueName, BootId());
     events_.OnRaise([this] { watcher_.ExpectRing(); });
 }
 

@@ -89,10 +89,12 @@ std::string Fault(Machine &machine, Arguments arguments) {
         dsp.SetFault(DspFault::kDead);
     else if (name == "command-hang")
         dsp.SetFault(DspFault::kCommandHang);
+    else if (name == "fpga-fail")
+        dsp.SetFault(DspFault::kFpgaFails);
     else if (name == "clear")
         dsp.ClearFaults();
     else
-        throw ControlError("unknown fault '" + name + "' (faults: dsp-dead, command-hang, clear)");
+        throw ControlError("unknown fault '" + name + "' (faults: dsp-dead, command-hang, fpga-fail, clear)");
     return {};
 }
 
@@ -124,7 +126,7 @@ constexpr std::array kCommands{
     ControlCommand{"eeprom", "BOARD WORD", 2, 2, EepromWord},
     ControlCommand{"interrupt", "BOARD", 1, 1, Interrupt},
     ControlCommand{"stats", "BOARD", 1, 1, Stats},
-    ControlCommand{"fault", "BOARD dsp-dead|command-hang|clear", 2, 2, Fault},
+    ControlCommand{"fault", "BOARD dsp-dead|command-hang|fpga-fail|clear", 2, 2, Fault},
     ControlCommand{"signal", "BOARD INPUT off|on", 3, 3, Signal},
     ControlCommand{"event", "BOARD CODE [WORDS...]", 2, 2 + EventMailbox::kPayloadWords, Event},
 };

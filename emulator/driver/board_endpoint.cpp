@@ -234,6 +234,7 @@ Reply BoardEndpoint::SetValue(Session &, Request &request) {
     if (request.input.size() < kValueRecordHeader) return Failure(kErrorInvalidParameter, kShortValueRecord);
     std::optional<std::u16string> name = ValueName(request);
     if (!name) return Failure(kErrorInvalidParameter, kUnterminatedValueName);
+    if (*name == kBootIdValueName) return Failure(kErrorAccessDenied, "the boot id is the driver's own");
     board_.Values().Set(*name, {ValueType(request), {request.input.begin() + kValueRecordHeader, request.input.end()}});
     return Success();
 }

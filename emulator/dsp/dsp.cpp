@@ -105,13 +105,18 @@ PostResult Dsp::PostEvent(uint32_t code, std::span<const uint32_t> words) {
 
 void Dsp::SetFault(DspFault fault) {
     std::lock_guard lock(mutex_);
-    (fault == DspFault::kDead ? dead_ : commandHang_) = true;
+    switch (fault) {
+    case DspFault::kDead: dead_ = true; break;
+    case DspFault::kCommandHang: commandHang_ = true; break;
+    case DspFault::kFpgaFails: program_.SetFpgaFault(true); break;
+    }
 }
 
 void Dsp::ClearFaults() {
     std::lock_guard lock(mutex_);
     dead_ = false;
     commandHang_ = false;
+    program_.SetFpgaFault(false);
 }
 
 DspStats Dsp::Stats() {

@@ -35,6 +35,7 @@ struct DspStats {
 enum class DspFault {
     kDead,         // a started program never reports that it runs
     kCommandHang,  // a command is taken but never finished
+    kFpgaFails,    // the FPGA does not configure: programming it answers with a failure
 };
 
 // What the board's EEPROM says the shared values must be.

@@ -27,6 +27,7 @@ constexpr uint32_t kVidstatWords = 16;
 
 constexpr int32_t kRefused = -1;
 constexpr int32_t kBadImage = -2;
+constexpr int32_t kFpgaNotConfigured = -3;  // the image was good, the FPGA never said done
 
 CommandOutcome Result(int32_t result) { return {{static_cast<uint32_t>(result)}}; }
 CommandOutcome Result(uint32_t result) { return {{result}}; }
@@ -201,6 +202,10 @@ CommandOutcome FirmwareModel::ProgramFpga(const Parameters &parameters) {
     if (!images) {
         trace_.Add(kTraceFpgaImage, {0, length, static_cast<uint32_t>(kBadImage), 0}, timer_.Milliseconds());
         return Result(kBadImage);
+    }
+    if (fpgaFails_) {
+        trace_.Add(kTraceFpgaImage, {0, length, static_cast<uint32_t>(kFpgaNotConfigured), 0}, timer_.Milliseconds());
+        return Result(kFpgaNotConfigured);
     }
     for (const FpgaImage &image : *images)
         trace_.Add(kTraceFpgaImage, {image.resource, image.length, 0, 0}, timer_.Milliseconds());

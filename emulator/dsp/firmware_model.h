@@ -56,6 +56,9 @@ public:
     uint32_t LastInputCode() const { return lastInputCode_; }
     VideoStats FrameStats() const { return video_.Stats(); }
     void SetSignal(uint32_t input, bool present) { video_.SetSignal(input, present); }
+    // The FPGA behind the DSP does not configure: every image is answered with a failure.
+    // The board's, so it outlasts a program's start.
+    void SetFpgaFault(bool fails) { fpgaFails_ = fails; }
 
 private:
     class Parameters;
@@ -114,6 +117,7 @@ private:
     uint64_t timeSettings_ = 0;
     uint64_t inputSelections_ = 0;
     uint32_t lastInputCode_ = 0;
+    bool fpgaFails_ = false;
     Video video_;  // last: its clock runs on everything above
 };
 

@@ -459,7 +459,10 @@ KORVO_API int kvCloseDevice(KvHandle device);
 KORVO_API int kvGetHardwareInfo(KvHandle device, KvHardwareInfo *info);
 KORVO_API int kvQueryHardwareInfo(const GUID *deviceType, int boardIndex, KvHardwareInfo *info);
 KORVO_API int kvCapture(KvHandle device, int enable);
-KORVO_API int kvGetCaptureStatus(KvHandle device, void *reserved);
+/* 0 for a board handle, -1 otherwise. When `capturing` is not null it points to a uint32_t
+ * that gets the board's capture state, 1 when it captures (for any process) and 0 when not;
+ * a board that does not answer the question then gives -1. */
+KORVO_API int kvGetCaptureStatus(KvHandle device, void *capturing);
 KORVO_API int kvGetVideoStatus(KvHandle device, uint32_t *status);
 /* Picture adjustments of an input, named by adjustment GUID; `value` must not be null. */
 KORVO_API int kvSetInputAdjustment(KvHandle device, int input, const GUID *adjustment, int value);

@@ -173,8 +173,15 @@ KORVO_API int kvCapture(KvHandle device, int enable) {
     });
 }
 
-KORVO_API int kvGetCaptureStatus(KvHandle device, void *) {
-    return Guarded(-1, [&] { return InterfaceFromHandle<IBaseDevice6>(device, IID_IBaseDevice6) ? 0 : -1; });
+KORVO_API int kvGetCaptureStatus(KvHandle device, void *capturing) {
+    return Guarded(-1, [&] {
+        auto board = InterfaceFromHandle<IBaseDevice6>(device, IID_IBaseDevice6);
+        if (!board) return -1;
+        // Capture is the board's, for all processes: one that shares the board asks before
+        // it stops what another started.
+        if (capturing && Failed(board->GetCaptureState(static_cast<uint32_t *>(capturing)))) return -1;
+        return 0;
+    });
 }
 
 KORVO_API int kvGetVideoStatus(KvHandle device, uint32_t *status) {

@@ -7,6 +7,7 @@
 #include "board/debug_interfaces.h"
 #include "board/dsp_mailbox.h"
 #include "board/surface_map.h"
+#include "board/surface_slot_table.h"
 #include "core/com_object.h"
 #include "core/destination_interfaces.h"
 #include "core/device_interfaces.h"
@@ -171,9 +172,11 @@ private:
     // Held while a handler runs, on the service thread.
     platform::Mutex callbackHandlerLock_;
     std::map<uint32_t, ComPtr<ICallbackHandler>> callbackHandlers_ GUARDED_BY(callbackHandlerLock_);
-    // A leaf: only the slot flags of this board.
+    // A leaf: only the slot flags of this board object and the machine-wide table they are
+    // taken from, which other processes that have the board open share.
     platform::Mutex slotLock_;
     std::array<bool, wire::kSurfaceSlots> slotFree_ GUARDED_BY(slotLock_);
+    std::unique_ptr<SurfaceSlotTable> slotTable_ GUARDED_BY(slotLock_);
     SurfaceMap surfaces_;
     GUID instance_{};  // tells this board's page tables and buffers from another board's
 };

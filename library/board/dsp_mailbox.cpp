@@ -5,6 +5,7 @@
 
 #include <korvo_wire/dsp_space.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -13,6 +14,10 @@ namespace {
 
 constexpr uint32_t kDoorbellTimeoutMs = 100;
 constexpr uint32_t kHandshakeTimeoutMs = 1000;
+// How long a command waits when the DSP left an earlier one unanswered. A program that
+// works again answers at once; one that hangs would otherwise make every later command
+// (a close sends several) wait out its whole time-out.
+constexpr uint32_t kAfterUnansweredTimeoutMs = 500;
 
 // One sequence number per process, for every command of every board.
 std::atomic<uint8_t> sequence{0};
@@ -47,6 +52,11 @@ HRESULT DspMailbox::SendCommand(uint32_t command, const void *parameters, uint32
     if (length > wire::kMaxCommandParameters || (length && !parameters) || replyLength > wire::kMaxCommandParameters)
         return E_INVALIDARG;
     CommandLock lock(commandMutex_);
+    // The DSP clears the command word when it has answered; still set, it holds a command
+    // of an earlier exchange, of any process, that timed out.
+    uint32_t earlier = 0;
+    if (HRESULT hr = channel_.ReadMemory(wire::kCommandWord, &earlier, 4); Failed(hr)) return hr;
+    if (earlier) timeoutMs = std::min(timeoutMs, kAfterUnansweredTimeoutMs);
     const uint32_t word = command | uint32_t(sequence.fetch_add(1)) << 24;
 
     uint8_t block[wire::kCommandBlockSize] = {};

@@ -15,9 +15,11 @@ constexpr uint32_t kStatusTimeoutMs = 1000;
 // An EEPROM transfer is several register accesses on registers every process of the
 // machine shares; two transfers at once would take each other's words. One at a time,
 // machine-wide.
+// The mutex is held only for the transfer, so that its name goes from the machine once no
+// process transfers any more.
 class EepromTransfer {
 public:
-    EepromTransfer() : mutex_(Mutex()) {
+    EepromTransfer() : mutex_(platform::NamedMutex::Create("DM642EepromMutex")) {
         if (mutex_) mutex_->Lock();
     }
     ~EepromTransfer() {
@@ -25,11 +27,7 @@ public:
     }
 
 private:
-    static platform::NamedMutex *Mutex() {
-        static std::unique_ptr<platform::NamedMutex> mutex = platform::NamedMutex::Create("DM642EepromMutex");
-        return mutex.get();
-    }
-    platform::NamedMutex *mutex_;
+    std::unique_ptr<platform::NamedMutex> mutex_;
 };
 
 // Polls a register until `mask` is set.

@@ -6,6 +6,7 @@
 #include "board/poll.h"
 #include "board/service_thread.h"
 #include "core/debug_print.h"
+#include "driver/board_reference_name.h"
 #include "driver/coff_loader.h"
 #include "driver/payload_override.h"
 #include "platform/resources.h"
@@ -18,6 +19,7 @@
 #include <korvo_wire/models.h>
 
 #include <string>
+#include <utility>
 
 namespace korvo {
 namespace {
@@ -93,15 +95,22 @@ HRESULT CDM642::LoadDspProgram() {
 HRESULT CDM642::OpenBoard(int32_t boardIndex, int32_t noServiceThread) {
     const int32_t device = Boards().DeviceNumber(boardIndex, GetModelCode());
     if (device < 0) return E_FAIL;  // no such board: nothing to name or to share
-    const std::string name = "DM642 " + std::to_string(device);
+
+    // The channel first: the names shared with other processes hold for the start of the
+    // board that its driver is in now.
+    DebugPrint("Open the kernel interface\n");
+    if (HRESULT hr = OpenKernelInterface(boardIndex); Failed(hr)) return hr;
+    const std::string name = BoardReferenceName(device, *channel_);
     boardReference_ = std::make_unique<GlobalRef>(name);
     GlobalRefHold hold(boardReference_.get());
 
     commandMutex_ = platform::NamedMutex::Create(name + " Mutex");
     if (!commandMutex_) return E_FAIL;
-
-    DebugPrint("Open the kernel interface\n");
-    if (HRESULT hr = OpenKernelInterface(boardIndex); Failed(hr)) return hr;
+    {
+        platform::MutexLock guard(slotLock_);
+        slotTable_ = SurfaceSlotTable::Open(name);
+        if (!slotTable_) return E_FAIL;
+    }
     mailbox_ = std::make_unique<DspMailbox>(*channel_, *commandMutex_);
     ApplyPayloadOverride(channel_.get());
 
@@ -199,6 +208,13 @@ HRESULT CDM642::Close() {
     }
     mailbox_.reset();
     CloseKernelInterface();
+    {
+        // Slots still connected go back with the board: the next process may use them.
+        platform::MutexLock guard(slotLock_);
+        for (uint32_t slot = 0; slot < wire::kSurfaceSlots; ++slot)
+            if (!std::exchange(slotFree_[slot], true) && slotTable_) slotTable_->Give(slot);
+        slotTable_.reset();
+    }
     commandMutex_.reset();
     hold.ReleaseHold();
     boardReference_.reset();

@@ -17,19 +17,20 @@ constexpr uint32_t kReleaseTimeoutMs = 1000;
 HRESULT CDM642::AllocateSurfaceSlot(uint32_t *slot) {
     if (!slot) return E_POINTER;
     platform::MutexLock guard(slotLock_);
-    for (uint32_t s = 0; s < wire::kSurfaceSlots; ++s) {
-        if (!slotFree_[s]) continue;
-        slotFree_[s] = false;
-        *slot = s;
-        return S_OK;
-    }
-    return E_FAIL;
+    if (!slotTable_) return E_FAIL;
+    std::optional<uint32_t> taken = slotTable_->Take();
+    if (!taken) return E_FAIL;
+    slotFree_[*taken] = false;
+    *slot = *taken;
+    return S_OK;
 }
 
 HRESULT CDM642::FreeSurfaceSlot(uint32_t slot) {
     if (slot >= wire::kSurfaceSlots) return E_FAIL;
     platform::MutexLock guard(slotLock_);
+    if (slotFree_[slot]) return S_OK;  // not taken here: nothing to give back
     slotFree_[slot] = true;
+    if (slotTable_) slotTable_->Give(slot);
     return S_OK;
 }
 

@@ -50,6 +50,9 @@ void CDM642DrvBase::WaitForBoardChange(uint32_t seen, uint32_t timeoutMs) {
     void *registers = nullptr;
     {
         platform::MutexLock guard(windowLock_);
+        // The one look at the connection while the channel waits for the board: a board
+        // whose driver side went away then fails the caller's next access at once.
+        if (registerWindow_ && device_->Gone()) return;
         registers = registerWindow_;
     }
     // Not under the window lock: other threads go on using the channel meanwhile.

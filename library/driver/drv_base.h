@@ -23,7 +23,11 @@ public:
     virtual ~CDM642DrvBase() = default;
 
 protected:
-    bool WindowsMapped() const REQUIRES(windowLock_) { return registerWindow_ && memoryWindow_; }
+    // The windows stay mapped after the device has gone, but nothing serves them any more:
+    // using them then would only wait for answers that never come.
+    bool WindowsMapped() const REQUIRES(windowLock_) {
+        return registerWindow_ && memoryWindow_ && !device_->KnownGone();
+    }
     void SetWindows(void *registerWindow, void *memoryWindow) EXCLUDES(windowLock_);
     void ForgetWindows() EXCLUDES(windowLock_);
     // Opens the board device of enumeration index `index`.

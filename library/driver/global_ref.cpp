@@ -5,8 +5,7 @@ namespace {
 constexpr size_t kSectionSize = 32;
 }
 
-GlobalRef::GlobalRef(const std::string &name)
-    : name_(name), mutex_(platform::NamedMutex::Create("GlobalRef Mutex " + name)) {}
+GlobalRef::GlobalRef(const std::string &name) : name_(name), mutex_(platform::NamedMutex::Create(MutexName(name))) {}
 
 int32_t GlobalRef::Change(int32_t delta) {
     if (!mutex_) return kFailure;

@@ -17,6 +17,8 @@ public:
     static constexpr int32_t kFirstOrLast = 2;
 
     explicit GlobalRef(const std::string &name);
+    // The machine-wide mutex that guards the count of `name`.
+    static std::string MutexName(const std::string &name) { return "GlobalRef Mutex " + name; }
     GlobalRef(const GlobalRef &) = delete;
     GlobalRef &operator=(const GlobalRef &) = delete;
 

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <linux/futex.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -169,10 +170,24 @@ uint32_t DeviceFile::Control(uint32_t code, const void *input, uint32_t inputLen
         descriptors.size() > wire::kMaxDescriptors)
         return wire::kErrorInvalidParameter;
     MutexLock guard(requestLock_);
+    if (KnownGone()) return kErrorDeviceGone;
     wire::RequestHeader header{code, inputLength, outputLength, uint32_t(descriptors.size())};
-    if (!SendWithDescriptors(socket_, &header, sizeof header, descriptors) || !SendAll(socket_, input, inputLength))
-        return wire::kErrorGenFailure;
+    if (!SendWithDescriptors(socket_, &header, sizeof header, descriptors) || !SendAll(socket_, input, inputLength)) {
+        MarkGone();
+        return kErrorDeviceGone;
+    }
     return ReceiveReply(output, outputLength, bytesReturned);
+}
+
+bool DeviceFile::Gone() {
+    if (KnownGone()) return true;
+    // Only the hang-up is asked for: a reply that is waiting to be read is not looked at.
+    pollfd connection{socket_, POLLRDHUP, 0};
+    int ready;
+    do ready = poll(&connection, 1, 0);
+    while (ready < 0 && errno == EINTR);
+    if (ready > 0 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))) MarkGone();
+    return KnownGone();
 }
 
 uint32_t DeviceFile::ReceiveReply(void *output, uint32_t outputLength, uint32_t *bytesReturned) {
@@ -180,7 +195,8 @@ uint32_t DeviceFile::ReceiveReply(void *output, uint32_t outputLength, uint32_t 
     wire::ReplyHeader reply{};
     if (!ReceiveWithDescriptors(socket_, &reply, sizeof reply, descriptors)) {
         CloseAll(descriptors);
-        return wire::kErrorGenFailure;
+        MarkGone();
+        return kErrorDeviceGone;
     }
     std::vector<char> data(reply.bytesReturned);
     std::vector<wire::MapDirective> directives(reply.mapCount);
@@ -188,8 +204,10 @@ uint32_t DeviceFile::ReceiveReply(void *output, uint32_t outputLength, uint32_t 
                  ReceiveAll(socket_, data.data(), data.size()) &&
                  ReceiveAll(socket_, directives.data(), directives.size() * sizeof(wire::MapDirective));
     if (!valid) {
+        // The rest of this reply is unread or unreadable: the next reply could not be found.
         CloseAll(descriptors);
-        return wire::kErrorGenFailure;
+        MarkGone();
+        return kErrorDeviceGone;
     }
     for (const auto &d : directives) {
         bool fits = d.fdIndex < descriptors.size() && (d.patchWidth == 4 || d.patchWidth == 8) &&

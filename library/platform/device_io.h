@@ -7,6 +7,7 @@
 
 #include "platform/mutex.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +20,9 @@ namespace korvo::platform {
 // The endpoint name of the board device at `index` in enumeration (device number) order,
 // or nothing when there are not that many board devices.
 std::optional<std::string> BoardDeviceInterface(uint32_t index);
+
+// The answer to every request once the device has gone (ERROR_DEVICE_NOT_CONNECTED).
+inline constexpr uint32_t kErrorDeviceGone = 1167;
 
 class DeviceFile {
 public:
@@ -34,10 +38,17 @@ public:
 
     // One request: `input` goes out, up to `outputLength` bytes come back into `output`
     // (which may be the same buffer). `descriptors` travel with the request. Returns the
-    // driver's Windows error code, 0 on success.
+    // driver's Windows error code, 0 on success; kErrorDeviceGone at once when the device
+    // has gone.
     uint32_t Control(uint32_t code, const void *input, uint32_t inputLength, void *output, uint32_t outputLength,
                      uint32_t *bytesReturned = nullptr, std::span<const int> descriptors = {})
         EXCLUDES(requestLock_, viewLock_);
+
+    // Whether the driver side has gone: it closed the connection, or an exchange broke off
+    // half way (after which no reply could be told from the next). Once gone, always gone.
+    // Gone() looks at the connection (one system call); KnownGone() only remembers.
+    bool Gone();
+    bool KnownGone() const { return gone_.load(std::memory_order_acquire); }
 
     // Re-points a view this device mapped at `address` onto `fileOffset` of the same object.
     bool MoveView(void *address, uint64_t fileOffset) EXCLUDES(viewLock_);
@@ -53,7 +64,10 @@ private:
     uint32_t ReceiveReply(void *output, uint32_t outputLength, uint32_t *bytesReturned) REQUIRES(requestLock_)
         EXCLUDES(viewLock_);
 
+    void MarkGone() { gone_.store(true, std::memory_order_release); }
+
     int socket_;
+    std::atomic<bool> gone_ = false;
     Mutex requestLock_;  // one exchange at a time on the socket; the view lock is taken under it
     Mutex viewLock_;     // a leaf
     std::map<void *, View> views_ GUARDED_BY(viewLock_);

@@ -53,6 +53,15 @@ bool HasAtLeast(int fd, size_t size) {
     return fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) >= size;
 }
 
+// Whether `objectName` still names the object open on `fd`: the last holder of an object
+// removes its name, and an opener that got the object just before may hold it only after.
+bool StillNamed(const std::string &objectName, int fd) {
+    base::UniqueFd named(shm_open(objectName.c_str(), O_RDONLY, 0));
+    struct stat mine, current;
+    return named && fstat(fd, &mine) == 0 && fstat(named.get(), &current) == 0 && mine.st_dev == current.st_dev &&
+           mine.st_ino == current.st_ino;
+}
+
 }  // namespace
 
 std::string SharedMemoryMachinePrefix() {
@@ -81,19 +90,25 @@ std::string SharedMemoryName(std::string_view kind, std::string_view name) {
 
 std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string &objectName, size_t size,
                                                  const std::function<bool(void *)> &startFresh) {
-    base::UniqueFd fd = CreateOrOpen(objectName);
-    if (!fd) return nullptr;
-
-    bool fresh = Lock(fd.get(), F_WRLCK, false);
+    base::UniqueFd fd;
+    bool fresh = false;
+    // Once locked, the object cannot lose its name any more: only a holder that finds
+    // itself the last one (the exclusive lock) removes it.
+    do {
+        fd = CreateOrOpen(objectName);
+        if (!fd) return nullptr;
+        fresh = Lock(fd.get(), F_WRLCK, false);
+        if (!fresh && !Lock(fd.get(), F_RDLCK, true)) return nullptr;
+    } while (!StillNamed(objectName, fd.get()));
     if (fresh) {
         if (!StartFromZero(fd.get(), size)) return nullptr;
-    } else if (!Lock(fd.get(), F_RDLCK, true) || !HasAtLeast(fd.get(), size)) {
+    } else if (!HasAtLeast(fd.get(), size)) {
         return nullptr;
     }
 
     void *data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
     if (data == MAP_FAILED) return nullptr;
-    std::unique_ptr<SharedMemory> memory(new SharedMemory(std::move(fd), data, size));
+    std::unique_ptr<SharedMemory> memory(new SharedMemory(objectName, std::move(fd), data, size));
     if (fresh) {
         // Nobody can get in until the lock turns shared, so a failed start is simply
         // dropped: closing the descriptor frees the object for the next opener.
@@ -105,6 +120,11 @@ std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string &objectName, 
 
 bool SharedMemory::Unlink(const std::string &objectName) { return shm_unlink(objectName.c_str()) == 0; }
 
-SharedMemory::~SharedMemory() { munmap(data_, size_); }
+SharedMemory::~SharedMemory() {
+    munmap(data_, size_);
+    // The last holder takes the name away with the object, so nothing of it stays on the
+    // machine; a holder that cannot have the object alone leaves it to the others.
+    if (Lock(fd_.get(), F_WRLCK, false)) shm_unlink(name_.c_str());
+}
 
 }  // namespace korvo::platform

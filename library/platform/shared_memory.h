@@ -7,6 +7,10 @@
 // and then converts its lock to shared in one step. An opener that cannot get the exclusive
 // lock waits for a shared one, which it gets as soon as a starting opener has converted its
 // lock, so nobody ever sees an object half started.
+//
+// The last holder to let go, the one that gets the exclusive lock as it goes, removes the
+// name as well. An opener that locked an object whose name went meanwhile drops it and
+// opens again. A holder killed before it let go leaves the name to the next last holder.
 #pragma once
 
 #include <korvo_base/unique_fd.h>
@@ -45,8 +49,10 @@ public:
     size_t size() const { return size_; }
 
 private:
-    SharedMemory(base::UniqueFd fd, void *data, size_t size) : fd_(std::move(fd)), data_(data), size_(size) {}
+    SharedMemory(std::string name, base::UniqueFd fd, void *data, size_t size)
+        : name_(std::move(name)), fd_(std::move(fd)), data_(data), size_(size) {}
 
+    std::string name_;
     base::UniqueFd fd_;  // carries the holder's lock: closed only after the view is gone
     void *data_;
     size_t size_;

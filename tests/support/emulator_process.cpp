@@ -119,10 +119,16 @@ Finished RunEmulator(const std::vector<std::string> &arguments, const std::strin
     return finished;
 }
 
-RunningEmulator::RunningEmulator(const std::vector<std::string> &arguments, EmulatorErrors errors) {
+RunningEmulator::RunningEmulator(const std::vector<std::string> &arguments, EmulatorErrors errors)
+    : arguments_(arguments), errorsGo_(errors) {
     setenv("KORVO_RUNTIME_DIR", dir_.Path().c_str(), 1);
-    bool captured = errors == EmulatorErrors::kCaptured;
-    std::vector<std::string> given = arguments;
+    objectPrefix_ = platform::SharedMemoryMachinePrefix().substr(1);  // without the leading '/'
+    Start();
+}
+
+void RunningEmulator::Start() {
+    bool captured = errorsGo_ == EmulatorErrors::kCaptured;
+    std::vector<std::string> given = arguments_;
     if (!captured) given.insert(given.end(), {"--log", "guest-errors"});
     Spawned child = Spawn(given, dir_.Path(), captured);
     pid_ = child.pid;
@@ -144,15 +150,31 @@ RunningEmulator::RunningEmulator(const std::vector<std::string> &arguments, Emul
     }
 }
 
-RunningEmulator::~RunningEmulator() {
-    // The named objects of this emulated machine go with it.
-    const std::string prefix = platform::SharedMemoryMachinePrefix().substr(1);
+void RunningEmulator::Restart() {
+    if (pid_ > 0) throw std::logic_error("RunningEmulator::Restart while it runs");
+    Start();
+}
+
+std::vector<std::string> RunningEmulator::NamedObjectsLeft() const {
+    std::vector<std::string> left;
     std::error_code ignored;
     for (const auto &entry : std::filesystem::directory_iterator("/dev/shm", ignored))
-        if (entry.path().filename().string().starts_with(prefix)) std::filesystem::remove(entry.path(), ignored);
-    if (pid_ <= 0) return;
-    int code = Stop(SIGTERM);
-    if (code != 0) ADD_FAILURE() << "korvo-emulator stopped with exit code " << code;
+        if (entry.path().filename().string().starts_with(objectPrefix_)) left.push_back(entry.path());
+    return left;
+}
+
+RunningEmulator::~RunningEmulator() {
+    if (pid_ > 0) {
+        int code = Stop(SIGTERM);
+        if (code != 0) ADD_FAILURE() << "korvo-emulator stopped with exit code " << code;
+    }
+    // Whoever holds a named object of the machine removes its name when it lets go last;
+    // a name still there is a leak, or a holder the test did not end.
+    for (const std::string &path : NamedObjectsLeft()) {
+        ADD_FAILURE() << "the test left " << path << " behind";
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);  // so that the next run of the machine starts clean
+    }
 }
 
 Finished RunningEmulator::Ctl(const std::vector<std::string> &arguments) const {

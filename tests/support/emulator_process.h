@@ -40,7 +40,8 @@ enum class EmulatorErrors { kIntoTestLog, kCaptured };
 
 // A foreground emulator, started and ready, whose runtime directory this process's
 // library uses from then on; stopped with SIGTERM at the latest when the object goes,
-// which must then end it cleanly (exit code 0), and the named objects of its machine go.
+// which must then end it cleanly (exit code 0). By then the library and the emulator must
+// have left no named object of this machine in /dev/shm: one left over fails the test.
 class RunningEmulator {
 public:
     // Throws std::runtime_error when it does not become ready.
@@ -56,12 +57,22 @@ public:
 
     // Sends `signal` and answers the exit code.
     int Stop(int signal);
+    // Once stopped: starts a new emulator with the same arguments in the same runtime
+    // directory, as a machine's driver comes back after it went away.
+    void Restart();
     // With EmulatorErrors::kCaptured, once stopped: all it said on standard error. It is read
     // only then, and a pipe holds only so much: a test that captures keeps it short.
     const std::string &CapturedErrors() const { return errors_; }
 
 private:
+    void Start();
+    // The names of this machine's shared-memory objects that exist now.
+    std::vector<std::string> NamedObjectsLeft() const;
+
     TempDir dir_;
+    std::vector<std::string> arguments_;
+    EmulatorErrors errorsGo_;   // where standard error goes, for every start
+    std::string objectPrefix_;  // of this machine's shared-memory object names in /dev/shm
     pid_t pid_ = -1;
     int stdout_ = -1;
     int stderr_ = -1;  // with EmulatorErrors::kCaptured, until stopped

@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -429,5 +431,27 @@ TEST(Kvcapture, NamesAndPictureSizesFromTheConfigurationFile) {
 }
 
 // ---- end of the configuration file's cases ----
+
+// ---- Several processes on one board ------------------------------------------------------
+
+// Capture is the board's, not a process's: a grab that ends beside a stream on the same
+// board must leave the board capturing, or the stream's frames stop with it.
+TEST(Kvcapture, AGrabBesideAStreamOnTheSameBoardLeavesTheStreamItsFrames) {
+    RunningEmulator emulator(kFastBoards);
+    TempDir out;
+    auto stream = std::async(std::launch::async, [] {
+        return RunKvcapture({"stream", "--model", "alder", "--frames", "1500"});
+    });
+    // The handshake: the board writes frames once the stream has started capture.
+    ASSERT_TRUE(korvo::test::WaitUntil([&] { return korvo::test::ReadStats(emulator, 0)["frames"] > 0; }));
+    Outcome grab =
+        RunKvcapture({"grab", "--model", "alder", "--frames", "2", "--output", out.Path() + "/frame-%d.bmp"});
+    EXPECT_EQ(grab.exitCode, 0) << grab.err;
+    ASSERT_EQ(stream.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the stream ended before the grab did: the two did not run side by side";
+    Outcome streamed = stream.get();
+    EXPECT_EQ(streamed.exitCode, 0) << streamed.err;
+    EXPECT_TRUE(streamed.out.starts_with("frames=1500 ")) << streamed.out;
+}
 
 }  // namespace

@@ -45,14 +45,21 @@ Capture::~Capture() {
 }
 
 bool Capture::Start() {
-    capturing_ = kvCapture(board_.Handle(), 1) == 0;
-    if (!capturing_) std::fprintf(stderr, "kvcapture: the board does not start capturing\n");
-    return capturing_;
+    // Capture is the board's, not this process's: when another process already captures,
+    // stopping at the end would stop its frames too.
+    uint32_t alreadyCapturing = 0;
+    if (kvGetCaptureStatus(board_.Handle(), &alreadyCapturing) != 0) alreadyCapturing = 0;
+    if (kvCapture(board_.Handle(), 1) != 0) {
+        std::fprintf(stderr, "kvcapture: the board does not start capturing\n");
+        return false;
+    }
+    stopAtEnd_ = !alreadyCapturing;
+    return true;
 }
 
 void Capture::Stop() {
-    if (capturing_) kvCapture(board_.Handle(), 0);
-    capturing_ = false;
+    if (stopAtEnd_) kvCapture(board_.Handle(), 0);
+    stopAtEnd_ = false;
 }
 
 }  // namespace kvcapture

@@ -36,7 +36,7 @@ public:
     explicit Capture(const CaptureRequest &request);
     Capture(const Capture &) = delete;
     Capture &operator=(const Capture &) = delete;
-    // Stops capture and waits for a callback that is running.
+    // Stops the board's capture when Start started it, and waits for a callback that is running.
     ~Capture();
 
     bool IsReady() const { return connection_ != 0; }
@@ -51,7 +51,7 @@ private:
     std::unique_ptr<FrameMemory> memory_;
     KvHandle destination_ = 0;
     KvHandle connection_ = 0;
-    bool capturing_ = false;
+    bool stopAtEnd_ = false;  // this process started the board's capture
 };
 
 }  // namespace kvcapture

@@ -133,6 +133,11 @@ static_assert(offsetof(PageLockRecord, failed) == 32);
 inline constexpr uint32_t kValueNameCharacters = 252;
 inline constexpr uint32_t kValueRecordHeader = 508;  // name (504 bytes) + type
 inline constexpr uint32_t kValueTypeDword = 4;
+inline constexpr uint32_t kValueTypeQword = 11;
+// The named value in which a board's driver tells which start of the board this is: a
+// 64-bit number (kValueTypeQword), new each time the driver starts, that nobody can set.
+// What processes share about a board holds for one start only.
+inline constexpr char16_t kBootIdValueName[] = u"BootId";
 
 struct PciConfigRecord {
     uint32_t bus;
