@@ -71,13 +71,14 @@ private:
     bool ReadAt(uint64_t address, void *data, size_t length) const {
         std::byte *at = Mapped(address, length);
         if (!at) return memory_.ReadAt(address, data, length);
-        std::memcpy(data, at, length);
+        // An empty read may come with no buffer at all, which memcpy may not be given.
+        if (length != 0) std::memcpy(data, at, length);
         return true;
     }
     bool WriteAt(uint64_t address, const void *data, size_t length) const {
         std::byte *at = Mapped(address, length);
         if (!at) return memory_.WriteAt(address, data, length);
-        std::memcpy(at, data, length);
+        if (length != 0) std::memcpy(at, data, length);
         return true;
     }
 
