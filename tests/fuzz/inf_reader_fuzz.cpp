@@ -12,8 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const auto inf = korvo::difx::InfFile::Parse(text);
     if (!inf) return 0;
     for (const auto &section : inf->Sections()) {
-        // A section is found by its own name, and so is each of its keys.
-        if (!inf->Section(section.name)) std::abort();
+        // A section is found by its own name, and each key of it too. A name given to
+        // sections more than once finds the first of them.
+        const auto *found = inf->Section(section.name);
+        if (!found || !korvo::difx::EqualIgnoringCase(found->name, section.name)) std::abort();
+        if (found != &section) continue;
         for (const auto &line : section.lines)
             if (!line.key.empty() && !inf->Value(section.name, line.key)) std::abort();
     }
