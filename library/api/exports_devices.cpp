@@ -125,7 +125,8 @@ KORVO_API int kvCloseDevice(KvHandle device) {
         if (!device) return -1;
         auto object = InterfaceFromHandle<IBaseDevice>(device, IID_IBaseDevice);
         if (!object) return -1;
-        object->Close();
+        // A board closed from its own callback stays open, its handle with it.
+        if (object->Close() == RPC_E_WRONG_THREAD) return -1;
         object.reset();
         HandleTable().DestroyHandle(device);
         return 0;

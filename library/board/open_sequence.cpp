@@ -196,6 +196,12 @@ void CDM642::ShutDownLastUser() {
 }
 
 HRESULT CDM642::Close() {
+    // Closing waits for the service thread to end, and the thread would go on, after the
+    // callback that closed it, with a board whose channel and mailbox are gone: refused.
+    if (serviceThread_ && serviceThread_->IsCurrent()) {
+        DebugPrint("Close refused: called from the board's own service thread\n");
+        return RPC_E_WRONG_THREAD;
+    }
     GlobalRefHold hold(boardReference_.get());
     if (referenceTaken_) {
         referenceTaken_ = false;

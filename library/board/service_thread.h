@@ -23,6 +23,8 @@ public:
     HRESULT Start();
     // Asks the thread to end and waits up to ten seconds for it.
     void Stop();
+    // True when called on the service thread itself (from a callback it runs).
+    bool IsCurrent() const { return thread_ && thread_->IsCurrent(); }
 
 private:
     void Run();

@@ -20,6 +20,8 @@ inline constexpr HRESULT E_POINTER = KV_E_POINTER;
 inline constexpr HRESULT E_FAIL = KV_E_FAIL;
 inline constexpr HRESULT E_OUTOFMEMORY = KV_E_OUTOFMEMORY;
 inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
+// Called on a thread the operation cannot run on (a board closed from its own service thread).
+inline constexpr HRESULT RPC_E_WRONG_THREAD = static_cast<HRESULT>(0x8001010E);
 
 inline bool Failed(HRESULT hr) { return hr < 0; }
 inline bool Succeeded(HRESULT hr) { return hr >= 0; }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -213,10 +214,20 @@ public:
         return memory_ != nullptr;
     }
     bool Contains(uint32_t address) const { return address - base_ < size_; }
+    // From a contained address on, to the image's end.
+    uint32_t RoomFrom(uint32_t address) const { return size_ - (address - base_); }
+    // From an address outside to the image's start, counting on past 0xFFFFFFFF as addresses do.
+    uint32_t DistanceTo(uint32_t address) const { return base_ - address; }
     void Store(uint32_t address, uint8_t byte) {
         uint32_t offset = address - base_;
         memory_.get()[offset] = byte;
         highest_ = std::max(highest_, offset);
+    }
+    // `count` zeros from a contained address on, no further than RoomFrom(address).
+    void StoreZeros(uint32_t address, uint32_t count) {
+        uint32_t offset = address - base_;
+        std::memset(memory_.get() + offset, 0, count);
+        highest_ = std::max(highest_, offset + count - 1);
     }
     HRESULT Upload(const DspMemoryWriter &write) const { return write(base_, memory_.get(), highest_ + 1); }
 
@@ -271,10 +282,31 @@ HRESULT LoadCoffImage(std::span<const uint8_t> image, const DspMemoryWriter &wri
             DebugPrint("Bad address/value %x %x\n", address, static_cast<unsigned>(byte));
         }
     };
+    // Zeros go a stretch at a time: a .bss size is any 32-bit word of the file, and storing up
+    // to 4 GiB byte by byte kept the board's open busy for minutes. A stretch outside both
+    // images is reported once, by its first byte.
+    auto storeZeros = [&](uint32_t address, uint32_t count) REQUIRES(staging.lock) {
+        while (count > 0) {
+            StagingImage *image = staging.internal.Contains(address)   ? &staging.internal
+                                  : staging.external.Contains(address) ? &staging.external
+                                                                       : nullptr;
+            uint32_t stretch;
+            if (image) {
+                stretch = std::min(count, image->RoomFrom(address));
+                image->StoreZeros(address, stretch);
+                (image == &staging.internal ? internalWritten : externalWritten) = true;
+            } else {
+                DebugPrint("Bad address/value %x %x\n", address, 0u);
+                stretch = std::min({count, staging.internal.DistanceTo(address), staging.external.DistanceTo(address)});
+            }
+            count -= stretch;
+            address += stretch;  // past 0xFFFFFFFF to 0, as the bytes do
+        }
+    };
     for (const Placement &placement : *plan) {
         uint32_t address = placement.address;
         for (uint8_t byte : placement.bytes) store(address++, byte);
-        for (uint32_t i = 0; i < placement.zeros; ++i) store(address++, 0);
+        storeZeros(address, placement.zeros);
     }
     DebugPrint("Entry point is %x\n", program->entryPoint);
 

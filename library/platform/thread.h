@@ -23,6 +23,8 @@ public:
         if (thread_.joinable()) thread_.detach();
     }
     bool Running() const { return thread_.joinable(); }
+    // True on the thread itself.
+    bool IsCurrent() const { return thread_.get_id() == std::this_thread::get_id(); }
 
     // Asks for real-time (SCHED_FIFO) scheduling. Ordinary users are usually not allowed it:
     // the answer then carries the system's error, whose message() the caller may print, and

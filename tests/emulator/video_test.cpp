@@ -13,9 +13,7 @@
 #include <pattern.h>
 #include <sys/mman.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -153,9 +151,8 @@ TEST(Video, FramesGoIntoAPagedBufferAndWaitForTheirRelease) {
     EXPECT_EQ(buffer.Data()[10 * kWidth + kWidth * 5 / 16], pattern::ToGrey(pattern::kBars[2]));
     EXPECT_EQ(buffer.Data()[10 * kWidth + kWidth - 10], 0);
 
-    // Not released: the following frames are dropped.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_GE(ReadStats(emulator, 0)["drops"], 3u);
+    // Not released: the following frames are dropped, and none is delivered meanwhile.
+    ASSERT_TRUE(WaitUntil([&] { return ReadStats(emulator, 0)["drops"] >= 3; }));
     EXPECT_EQ(ReadStats(emulator, 0)["frames"], 1u);
     ASSERT_TRUE(Release(host, done.surfaceId));
     auto second = NextEvent(host, interrupt);
@@ -255,6 +252,8 @@ TEST(Video, AContainerIsFilledMemberByMember) {
     EXPECT_EQ(b.Data()[3], white.v);
 }
 
+// Channel 0 keeps its signal and stands for the clock: once its held buffer has made it drop
+// frames, the clock has ticked for channel 2 as well.
 TEST(Video, AnInputWithoutSignalGivesNoFrames) {
     RunningEmulator emulator({"--boards", "cedar:1", "--fps", "200"});
     DspHost host(emulator, 0);
@@ -263,6 +262,9 @@ TEST(Video, AnInputWithoutSignalGivesNoFrames) {
     PagedBuffer buffer(host, 32 * 24 * 4);
     DestDescriptor descriptor = Descriptor(kFormatRgb32, 32, 24, buffer.Id(), buffer.Data());
     ASSERT_EQ(host.Command(CMD_SET_SURFACE, SurfaceWords(0, 0x80000002, descriptor))->front(), 0u);
+    PagedBuffer clockBuffer(host, 32 * 24 * 4);
+    DestDescriptor clockDescriptor = Descriptor(kFormatRgb32, 32, 24, clockBuffer.Id(), clockBuffer.Data());
+    ASSERT_EQ(host.Command(CMD_SET_SURFACE, SurfaceWords(1, 0x80000000, clockDescriptor))->front(), 0u);
     SetInputBlock input{0, 2, 0, {}};
     input.config.configType = 1;
     input.config.width = input.config.height = -1;
@@ -272,8 +274,11 @@ TEST(Video, AnInputWithoutSignalGivesNoFrames) {
     ASSERT_EQ(emulator.Ctl({"signal", "0", "2", "off"}).exitCode, 0);
     EXPECT_EQ(host.Command(CMD_GET_VIDEO_STATUS)->front(), 0u);
     ASSERT_TRUE(host.Command(CMD_CAPTURE, std::vector<uint32_t>{0, 0xFFFFFFFF}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_EQ(ReadStats(emulator, 0)["frames"], 0u);
+    auto clock = NextEvent(host, interrupt);
+    ASSERT_TRUE(clock);
+    EXPECT_EQ(clock->second.source, 0x80000000u);
+    ASSERT_TRUE(WaitUntil([&] { return ReadStats(emulator, 0)["drops"] >= 3; }));
+    EXPECT_EQ(ReadStats(emulator, 0)["frames"], 1u) << "only channel 0's";
     EXPECT_EQ(interrupt.Take(), 0u);
 
     ASSERT_EQ(emulator.Ctl({"signal", "0", "2", "on"}).exitCode, 0);

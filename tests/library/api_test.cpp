@@ -1,11 +1,18 @@
-// The exports as an application sees them on a machine without boards.
+// The exports as an application sees them on a machine without boards, and opening a board
+// through a parameters object, which the tests without boards cannot show working.
 #include "emulator_process.h"
 
 #include <korvo/korvo.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -37,14 +44,26 @@ protected:
     korvo::test::TempDir empty;
 };
 
-TEST_F(NoBoards, HandlesAreIssuedInOrderFromTheFirst) {
+// The first handles of a process, whatever they name: a fresh process issues them, since the
+// tests before this one (in whatever order they run) have issued handles of their own.
+TEST_F(NoBoards, AProcessIssuesHandlesFromTheFirst) {
+    FILE *program = popen(KORVO_FIRST_HANDLES_PATH, "r");
+    ASSERT_NE(program, nullptr);
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, program) != nullptr;
+    EXPECT_EQ(pclose(program), 0);
+    ASSERT_TRUE(read);
+    EXPECT_STREQ(line, "80000001 80000002 80000003\n");
+}
+
+TEST_F(NoBoards, HandlesAreIssuedInOrderWhateverTheyName) {
     AppObject object;
     KvHandle first = kvCreateHandle(&object);
     KvHandle device = kvOpenDevice(&KVDEVICE_SYSTEM, 0);
     KvHandle third = kvCreateHandle(&object);
-    EXPECT_EQ(first, 0x80000001u);
-    EXPECT_EQ(device, 0x80000002u);
-    EXPECT_EQ(third, 0x80000003u);
+    EXPECT_GT(first, 0x80000000u);
+    EXPECT_EQ(device, first + 1);
+    EXPECT_EQ(third, first + 2);
     kvDeleteHandle(first);
     kvDeleteHandle(third);
     kvCloseDevice(device);
@@ -86,10 +105,27 @@ TEST_F(NoBoards, VersionInfo) {
     for (uint8_t byte : info.reserved) EXPECT_EQ(byte, 0);
 }
 
-TEST_F(NoBoards, DebugSwitchReturnsWhatItWasGiven) {
-    int token;
-    EXPECT_EQ(kvEnableDebugPrint(&token, nullptr), &token);
-    EXPECT_EQ(kvEnableDebugPrint(nullptr, &token), nullptr);
+std::string FileText(const std::string &path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The switch is any pointer, never followed; an export with a bad handle says so while it is on.
+TEST_F(NoBoards, TheDebugSwitchTurnsTheLibrarysMessagesOnAndOff) {
+    const std::string file = empty.Path() + "/debug.txt";
+    setenv("KORVO_DEBUG_FILE", file.c_str(), 1);
+    void *on = reinterpret_cast<void *>(uintptr_t{1});
+    const std::string message = "kvSetDeviceInput -- Invalid device handle\n";
+
+    EXPECT_EQ(kvEnableDebugPrint(on, nullptr), on);
+    EXPECT_EQ(kvSetDeviceInput(0, &KV_SOURCE_CONFIG_COMPOSITE_NTSC, 0, 0), 0u);
+    const std::string whileOn = FileText(file);
+    EXPECT_NE(whileOn.find(message), std::string::npos) << whileOn;
+
+    EXPECT_EQ(kvEnableDebugPrint(nullptr, on), nullptr);
+    EXPECT_EQ(kvSetDeviceInput(0, &KV_SOURCE_CONFIG_COMPOSITE_NTSC, 0, 0), 0u);
+    EXPECT_EQ(FileText(file), whileOn) << "nothing more once switched off";
+    unsetenv("KORVO_DEBUG_FILE");
 }
 
 TEST_F(NoBoards, EnumerationListsFourModelsWithNoBoards) {
@@ -177,10 +213,12 @@ TEST_F(NoBoards, OpenExWithABoardTypeAndParametersFails) {
     EXPECT_EQ(kvOpenDeviceEx(nullptr, parameters), 0u);
 }
 
-// The parameters object of kvOpenDeviceEx, as an application writes it.
+// The parameters object of kvOpenDeviceEx, as an application writes it, noting which of its
+// operations the library called; `failing` names one that fails.
 class OpenParameters final : public IKvOpenParameters {
 public:
-    explicit OpenParameters(const GUID &type) : type_(type) {}
+    OpenParameters(const GUID &type, uint32_t index, std::string failing = "")
+        : type_(type), index_(index), failing_(std::move(failing)) {}
     HRESULT QueryInterface(const GUID &iid, void **object) override {
         if (iid == IID_IUnknown || iid == IID_IKvOpenParameters) {
             *object = this;
@@ -194,28 +232,62 @@ public:
     uint32_t Release() override { return --refs; }
     HRESULT GetDeviceType(GUID *type) override {
         *type = type_;
-        return KV_S_OK;
+        return Called("GetDeviceType");
     }
     HRESULT GetFlags(uint32_t *flags) override {
-        *flags = 1;
-        return KV_S_OK;
+        *flags = 0;
+        return Called("GetFlags");
     }
     HRESULT GetIndex(uint32_t *index) override {
-        *index = 0;
-        return KV_S_OK;
+        *index = index_;
+        return Called("GetIndex");
     }
     uint32_t refs = 1;
+    std::vector<std::string> calls;
 
 private:
+    HRESULT Called(const std::string &operation) {
+        calls.push_back(operation);
+        return operation == failing_ ? KV_E_FAIL : KV_S_OK;
+    }
     GUID type_;
+    uint32_t index_;
+    std::string failing_;
 };
 
-TEST_F(NoBoards, OpenExByParametersAsksTheObjectAndReleasesIt) {
-    OpenParameters parameters(KVDEVICE_BIRCH);
-    EXPECT_EQ(kvOpenDeviceEx(&KVDEVICE_BY_PARAMETERS, static_cast<IUnknown *>(&parameters)), 0u);
+TEST_F(NoBoards, OpenExByParametersAsksTheObjectInOrderAndReleasesIt) {
+    using Calls = std::vector<std::string>;
+    OpenParameters parameters(KVDEVICE_BIRCH, 0);
+    EXPECT_EQ(kvOpenDeviceEx(&KVDEVICE_BY_PARAMETERS, static_cast<IUnknown *>(&parameters)), 0u);  // no board
+    EXPECT_EQ(parameters.calls, (Calls{"GetDeviceType", "GetFlags", "GetIndex"}));
     EXPECT_EQ(parameters.refs, 1u);
+    // A failing operation ends the open there, and the object is still given back.
+    OpenParameters failing(KVDEVICE_BIRCH, 0, "GetFlags");
+    EXPECT_EQ(kvOpenDeviceEx(&KVDEVICE_BY_PARAMETERS, static_cast<IUnknown *>(&failing)), 0u);
+    EXPECT_EQ(failing.calls, (Calls{"GetDeviceType", "GetFlags"}));
+    EXPECT_EQ(failing.refs, 1u);
     AppObject notParameters;
     EXPECT_EQ(kvOpenDeviceEx(&KVDEVICE_BY_PARAMETERS, &notParameters), 0u);
+    EXPECT_EQ(notParameters.refs, 1u);
+}
+
+// The board opened is the one of the type and index the object names.
+TEST(OpenByParameters, OpensTheBoardTheObjectNames) {
+    korvo::test::TempDir home;
+    setenv("HOME", home.Path().c_str(), 1);  // the trace dump of the last close goes there
+    korvo::test::RunningEmulator emulator({"--boards", "alder:2,birch:5,birch:5"});
+    OpenParameters parameters(KVDEVICE_BIRCH, 1);
+    KvHandle device = kvOpenDeviceEx(&KVDEVICE_BY_PARAMETERS, static_cast<IUnknown *>(&parameters));
+    ASSERT_NE(device, 0u);
+    EXPECT_EQ(parameters.refs, 1u);
+    EXPECT_EQ(korvo::test::ReadStats(emulator, 2)["running"], 1u) << "the second Birch";
+    EXPECT_EQ(korvo::test::ReadStats(emulator, 1)["running"], 0u);
+    EXPECT_EQ(korvo::test::ReadStats(emulator, 0)["running"], 0u);
+    KvHardwareInfo info{};
+    info.size = KV_HARDWARE_INFO_SIZE;
+    ASSERT_EQ(kvGetHardwareInfo(device, &info), 0);
+    EXPECT_EQ(info.modelCode, 2u);
+    EXPECT_EQ(kvCloseDevice(device), 0);
 }
 
 TEST_F(NoBoards, HandlerModulesNeedTheirEntry) {

@@ -16,7 +16,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -197,47 +196,72 @@ TEST_F(BoardTest, ASecondProcessJoinsTheRunningBoard) {
     EXPECT_TRUE(HomeHas("kvfile.dump.Alder"));
 }
 
+// Both children start opening on one signal, say when their open is done and close only when
+// told, once both are open: the board is open in two processes at once.
 TEST_F(BoardTest, TwoProcessesOpeningAtOnceInitialiseTheBoardOnce) {
     RunningEmulator emulator({"--boards", "cedar:1"});
-    int go[2];
+    int go[2], opened[2], close[2];
     ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(opened), 0);
+    ASSERT_EQ(pipe(close), 0);
     std::vector<pid_t> children;
     for (int i = 0; i < 2; ++i) {
         pid_t child = fork();
         if (child == 0) {
-            char start;
-            read(go[0], &start, 1);
+            char signal;
+            if (read(go[0], &signal, 1) != 1) _exit(2);
             KvHandle device = kvOpenDevice(&KVDEVICE_CEDAR, 0);
-            usleep(200 * 1000);  // both are open at the same time
+            const char outcome = device ? 'o' : 'f';
+            if (write(opened[1], &outcome, 1) != 1 || read(close[0], &signal, 1) != 1) _exit(2);
             bool ok = device && kvCloseDevice(device) == 0;
             _exit(ok ? 0 : 1);
         }
         children.push_back(child);
     }
-    write(go[1], "ab", 2);
+    ASSERT_EQ(write(go[1], "ab", 2), 2);
+    std::string outcomes;
+    for (char outcome; outcomes.size() < 2 && read(opened[0], &outcome, 1) == 1;) outcomes += outcome;
+    EXPECT_EQ(outcomes, "oo");
+    EXPECT_EQ(ReadStats(emulator, 0)["program_loads"], 1u);
+    ASSERT_EQ(write(close[1], "ab", 2), 2);
     for (pid_t child : children) {
         int status = 0;
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(ReadStats(emulator, 0)["program_loads"], 1u);
+    EXPECT_EQ(ReadStats(emulator, 0)["running"], 0u) << "the last one out shut it down";
 }
 
-TEST_F(BoardTest, AProcessKilledWhileOpenDoesNotBlockOthers) {
+// The victim is killed while it owns the board's command mutex: its command waits for a DSP
+// that does not answer (the emulator's command-hang), and the emulator has counted it.
+TEST_F(BoardTest, AProcessKilledWhileItOwnsTheCommandMutexDoesNotBlockOthers) {
     RunningEmulator emulator({"--boards", "alder:2"});
+    int opened[2], go[2];
+    ASSERT_EQ(pipe(opened), 0);
+    ASSERT_EQ(pipe(go), 0);
     pid_t victim = fork();
     if (victim == 0) {
         KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
-        if (!device) _exit(1);
-        // Keep sending commands, so the kill finds the command mutex taken now and then.
-        for (;;) {
-            uint32_t status;
-            kvGetVideoStatus(device, &status);
-        }
+        char signal = device ? 'o' : 'f';
+        if (write(opened[1], &signal, 1) != 1 || read(go[0], &signal, 1) != 1) _exit(2);
+        uint32_t status;
+        kvGetVideoStatus(device, &status);
+        _exit(3);  // the kill comes first
     }
-    usleep(500 * 1000);
+    char signal = 0;
+    ASSERT_EQ(read(opened[0], &signal, 1), 1);
+    ASSERT_EQ(signal, 'o');
+    const uint64_t commands = ReadStats(emulator, 0)["commands"];
+    ASSERT_EQ(emulator.Ctl({"fault", "0", "command-hang"}).exitCode, 0);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    ASSERT_TRUE(korvo::test::WaitUntil([&] { return ReadStats(emulator, 0)["commands"] > commands; }));
     kill(victim, SIGKILL);
-    waitpid(victim, nullptr, 0);
+    int victimStatus = 0;
+    waitpid(victim, &victimStatus, 0);
+    EXPECT_TRUE(WIFSIGNALED(victimStatus)) << "it was still waiting for the DSP";
+    ASSERT_EQ(emulator.Ctl({"fault", "0", "clear"}).exitCode, 0);
+
     KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
     ASSERT_NE(device, 0u);
     uint32_t status = 0;
@@ -313,8 +337,8 @@ TEST_F(BoardTest, PostedEventsReachTheirHandler) {
     EXPECT_EQ(board->RegisterCallbackHandler(1000, &handler), KV_E_FAIL);
 
     emulator.Ctl({"event", "0", "1000", "7", "0x20", "9"});
-    for (int i = 0; i < 500 && handler.calls == 0; ++i) usleep(10 * 1000);
-    ASSERT_EQ(handler.calls, 1);
+    ASSERT_TRUE(korvo::test::WaitUntil([&] { return handler.calls > 0; }));
+    EXPECT_EQ(handler.calls, 1);
     EXPECT_EQ(handler.words[0], 7u);
     EXPECT_EQ(handler.words[1], 0x20u);
     EXPECT_EQ(handler.words[2], 9u);
@@ -331,12 +355,8 @@ TEST_F(BoardTest, TheClockIsSetOnTheFirstPassOfTheServiceThread) {
     RunningEmulator emulator({"--boards", "alder:1"});
     KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
     ASSERT_NE(device, 0u);
-    uint64_t setTime = 0;
-    for (int i = 0; i < 100 && setTime == 0; ++i) {
-        setTime = ReadStats(emulator, 0)["set_time"];
-        usleep(10 * 1000);
-    }
-    EXPECT_EQ(setTime, 1u);
+    ASSERT_TRUE(korvo::test::WaitUntil([&] { return ReadStats(emulator, 0)["set_time"] > 0; }));
+    EXPECT_EQ(ReadStats(emulator, 0)["set_time"], 1u);
     EXPECT_EQ(kvCloseDevice(device), 0);
 }
 

@@ -26,10 +26,7 @@ using korvo::test::TempDir;
 using namespace std::chrono_literals;
 
 const GUID &kComposite = KV_SOURCE_CONFIG_COMPOSITE_NTSC;
-const GUID &kSVideo = KV_SOURCE_CONFIG_SVIDEO_NTSC;
 const GUID &kRgb = KV_SOURCE_CONFIG_RGB_NTSC;
-const GUID &kYPbPr = KV_SOURCE_CONFIG_YPBPR_NTSC;
-const GUID &kRs170 = KV_SOURCE_CONFIG_RS170_NTSC;
 
 constexpr int kWidth = 720, kHeight = 480;
 
@@ -74,11 +71,11 @@ private:
 
 uint64_t TimeOf(const KvFrameInfo &frame) { return (uint64_t(frame.timeHigh) << 32) | frame.timeLow; }
 
-// Distinct B,G,R colours along one line of a 24-bit image.
-size_t ColoursOnLine(const std::vector<uint8_t> &image, int line) {
+// Distinct B,G,R colours along one line of a 24-bit image `width` pixels wide.
+size_t ColoursOnLine(const std::vector<uint8_t> &image, int width, int line) {
     std::set<uint32_t> colours;
-    const uint8_t *row = image.data() + size_t(line) * kWidth * 3;
-    for (int x = 0; x < kWidth; ++x) colours.insert(row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16);
+    const uint8_t *row = image.data() + size_t(line) * width * 3;
+    for (int x = 0; x < width; ++x) colours.insert(row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16);
     return colours.size();
 }
 
@@ -90,45 +87,63 @@ protected:
     RunningEmulator emulator{{"--boards", "alder:2", "--fps", "200"}};
 };
 
+// One analog input as an application selects it, and what the board must make of it.
+struct AnalogInputCase {
+    const char *name;
+    const GUID *config;
+    uint64_t decoderCode;  // what the Alder's decoder is set to, connector 0
+    int width, height;
+};
+
 TEST_F(Capture, FramesOfEveryAnalogInputArriveWithTheirInformationAndThePattern) {
+    const AnalogInputCase cases[] = {
+        {"composite ntsc", &KV_SOURCE_CONFIG_COMPOSITE_NTSC, 0x00, 720, 480},
+        {"svideo ntsc", &KV_SOURCE_CONFIG_SVIDEO_NTSC, 0x44, 720, 480},
+        {"rgb ntsc", &KV_SOURCE_CONFIG_RGB_NTSC, 0x84, 720, 480},
+        {"rgb separate sync ntsc", &KV_SOURCE_CONFIG_RGB_SEPARATE_SYNC_NTSC, 0xCC, 720, 480},
+        {"ypbpr ntsc", &KV_SOURCE_CONFIG_YPBPR_NTSC, 0x94, 720, 480},
+        {"rs170 ntsc", &KV_SOURCE_CONFIG_RS170_NTSC, 0x00, 720, 480},
+        {"composite pal", &KV_SOURCE_CONFIG_COMPOSITE_PAL, 0x00, 720, 576},
+        {"svideo pal square", &KV_SOURCE_CONFIG_SVIDEO_PAL_SQUARE, 0x44, 768, 576},
+    };
     KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
     ASSERT_NE(device, 0u);
-    std::vector<uint8_t> buffer(size_t(kWidth) * kHeight * 3);
-    KvHandle dest = kvCreateDestFromBuffer(buffer.data(), kWidth, kHeight, KV_FORMAT_RGB24);
-    ASSERT_NE(dest, 0u);
-    FrameLog log;
-    ASSERT_EQ(kvSetDestCallback(dest, &FrameLog::Callback, &log), 0);
-
-    KvHandle source = 0;
-    for (const GUID &input : {kComposite, kSVideo, kRgb, kYPbPr, kRs170}) {
-        source = kvSetDeviceInput(device, &input, 0, 0);
+    for (const AnalogInputCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> buffer(size_t(c.width) * c.height * 3);
+        KvHandle dest = kvCreateDestFromBuffer(buffer.data(), c.width, c.height, KV_FORMAT_RGB24);
+        ASSERT_NE(dest, 0u);
+        FrameLog log;
+        ASSERT_EQ(kvSetDestCallback(dest, &FrameLog::Callback, &log), 0);
+        KvHandle source = kvSetDeviceInput(device, c.config, 0, 0);
         ASSERT_NE(source, 0u);
-    }
-    source = kvSetDeviceInput(device, &kComposite, 0, 0);
-    KvHandle connection = kvCreateSurfaceConnection(source, dest);
-    ASSERT_NE(connection, 0u);
-    ASSERT_EQ(kvCapture(device, 1), 0);
-    ASSERT_TRUE(log.WaitFor(5));
-    EXPECT_EQ(kvCapture(device, 0), 0);
+        EXPECT_EQ(ReadStats(emulator, 0)["input_code"], c.decoderCode);
+        KvHandle connection = kvCreateSurfaceConnection(source, dest);
+        ASSERT_NE(connection, 0u);
+        ASSERT_EQ(kvCapture(device, 1), 0);
+        ASSERT_TRUE(log.WaitFor(3));
+        EXPECT_EQ(kvCapture(device, 0), 0);
 
-    std::vector<KvFrameInfo> frames = log.Frames();
-    for (size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_EQ(frames[i].destHandle, dest);
-        EXPECT_EQ(frames[i].width, uint32_t(kWidth));
-        EXPECT_EQ(frames[i].height, uint32_t(kHeight));
-        EXPECT_EQ(frames[i].dataSize, buffer.size());
-        if (i > 0) {
-            EXPECT_GT(TimeOf(frames[i]), TimeOf(frames[i - 1]));
-            EXPECT_GT(frames[i].eventWord5, frames[i - 1].eventWord5);
+        std::vector<KvFrameInfo> frames = log.Frames();
+        for (size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(frames[i].destHandle, dest);
+            EXPECT_EQ(frames[i].width, uint32_t(c.width));
+            EXPECT_EQ(frames[i].height, uint32_t(c.height));
+            EXPECT_EQ(frames[i].dataSize, buffer.size());
+            EXPECT_EQ(frames[i].eventWord2, frames[0].eventWord2) << "one source throughout";
+            if (i > 0) {
+                EXPECT_GT(TimeOf(frames[i]), TimeOf(frames[i - 1]));
+                EXPECT_GT(frames[i].eventWord5, frames[i - 1].eventWord5);
+            }
         }
-    }
-    std::vector<std::vector<uint8_t>> images = log.Images();
-    ASSERT_EQ(images.size(), 2u);
-    EXPECT_GE(ColoursOnLine(images[0], kHeight / 3), 7u) << "colour bars";
-    EXPECT_NE(images[0], images[1]) << "the counter and marker move";
+        std::vector<std::vector<uint8_t>> images = log.Images();
+        ASSERT_EQ(images.size(), 2u);
+        EXPECT_GE(ColoursOnLine(images[0], c.width, c.height / 3), 7u) << "colour bars";
+        EXPECT_NE(images[0], images[1]) << "the counter and marker move";
 
-    EXPECT_EQ(kvDeleteSurfaceConnection(connection), 0);
-    EXPECT_EQ(kvDeleteDest(dest), 0);
+        EXPECT_EQ(kvDeleteSurfaceConnection(connection), 0);
+        EXPECT_EQ(kvDeleteDest(dest), 0);
+    }
     EXPECT_EQ(kvCloseDevice(device), 0);
 }
 

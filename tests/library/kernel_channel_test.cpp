@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <numeric>
 #include <vector>
@@ -41,6 +42,28 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
 
 uint32_t ControlNumber(const RunningEmulator &emulator, const std::vector<std::string> &arguments) {
     return uint32_t(std::stoul(emulator.Ctl(arguments).out, nullptr, 0));
+}
+
+// A common buffer is the driver's memory, mapped into the process: another channel to the same
+// board maps it again at its own address, and each mapping sees what the other wrote, over
+// the whole length.
+void ExpectSharedWithAnotherChannel(void *mapped, uint32_t length, uint32_t board) {
+    auto other = OpenChannel(board);
+    ASSERT_TRUE(other);
+    uint32_t physical, otherLength, count = 1;
+    void *otherMapped = nullptr;
+    ASSERT_EQ(other->GetCommonBuffers(&physical, &otherMapped, &otherLength, &count), S_OK);
+    ASSERT_EQ(otherLength, length);
+    ASSERT_NE(otherMapped, mapped) << "a mapping of its own";
+    auto *mine = static_cast<uint8_t *>(mapped);
+    auto *theirs = static_cast<uint8_t *>(otherMapped);
+    const auto pattern = Pattern(length, 0x5A);
+    std::memcpy(mine, pattern.data(), length);
+    EXPECT_EQ(std::memcmp(theirs, pattern.data(), length), 0);
+    theirs[0] = uint8_t(~pattern[0]);
+    theirs[length - 1] = uint8_t(~pattern[length - 1]);
+    EXPECT_EQ(mine[0], uint8_t(~pattern[0]));
+    EXPECT_EQ(mine[length - 1], uint8_t(~pattern[length - 1]));
 }
 
 TEST(KernelChannel, FactoryFindsNoDriverWithoutBoards) {
@@ -177,9 +200,7 @@ TEST(KernelChannel, AnOlderDriverGivesItsOneBuffer) {
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(physical[0], 0x1000000u);
     EXPECT_EQ(length[0], 0x10000u);
-    // The buffer is really mapped: what is written stays.
-    static_cast<uint8_t *>(user[0])[length[0] - 1] = 0x5A;
-    EXPECT_EQ(static_cast<uint8_t *>(user[0])[length[0] - 1], 0x5A);
+    ExpectSharedWithAnotherChannel(user[0], length[0], 0);
 }
 
 TEST(KernelChannel, The64BitDriverHasOneMappedCommonBuffer) {
@@ -195,7 +216,7 @@ TEST(KernelChannel, The64BitDriverHasOneMappedCommonBuffer) {
     void *otherUser;
     ASSERT_EQ(second->GetCommonBuffers(&otherPhysical, &otherUser, &otherLength, &otherCount), S_OK);
     EXPECT_NE(physical[0], otherPhysical);
-    std::memset(user[0], 0x77, length[0]);  // mapped writable over its whole length
+    ExpectSharedWithAnotherChannel(user[0], length[0], 0);
 }
 
 TEST(KernelChannel, LockedPagesBecomeBusAddresses) {

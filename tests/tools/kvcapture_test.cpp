@@ -243,6 +243,30 @@ TEST(Kvcapture, StreamShowsTheRateOnATerminal) {
     EXPECT_TRUE(stream.err.ends_with("\r\n")) << stream.err;  // the terminal turns the new line into CR LF
 }
 
+// --help anywhere among a command's arguments shows that command's summary and usage, and
+// runs nothing: no board is needed, and what the other arguments ask is not checked.
+TEST(Kvcapture, HelpShowsACommandsUsageAndRunsNothing) {
+    TempDir empty;
+    setenv("KORVO_RUNTIME_DIR", empty.Path().c_str(), 1);  // no boards at all
+    struct Case {
+        std::vector<std::string> arguments;
+        const char *output;  // how standard output starts
+    };
+    const Case cases[] = {
+        {{"status", "--help"}, "open one board and show its video status\n\nusage: kvcapture status --model "},
+        {{"grab", "--model", "oak", "-h"}, "capture frames and save each as an image file\n\nusage: kvcapture grab "},
+        {{"--help"}, "usage: kvcapture COMMAND [OPTIONS]\n\ncommands:\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(Joined(c.arguments));
+        Outcome help = RunKvcapture(c.arguments);
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_TRUE(help.out.starts_with(c.output)) << help.out;
+    }
+    unsetenv("KORVO_RUNTIME_DIR");
+}
+
 TEST(Kvcapture, BadRequestsFailWithAnExitCodeAndAMessage) {
     RunningEmulator emulator(kFastBoards);
     TempDir out;
@@ -262,7 +286,6 @@ TEST(Kvcapture, BadRequestsFailWithAnExitCodeAndAMessage) {
         {{"info", "--model", "alder", "--index"}, 2, "--index needs a value"},
         {{"info", "--model", "alder", "--index", "3"}, 1, "no alder board with index 3"},
         {{"status", "--model", "cedar"}, 1, "cannot open cedar board 0"},
-        {{"status", "--help"}, 0, ""},
         {{"grab", "--model", "cedar", "--output", image}, 1, "no cedar board with index 0"},
         {{"grab", "--model", "alder", "--output", image, "--input", "hdmi"}, 2, "no input named 'hdmi'"},
         {{"grab", "--model", "alder", "--output", image, "--input", "svideo", "--connector", "6"},
