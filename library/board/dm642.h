@@ -125,6 +125,7 @@ public:
     void WaitUntilEventTaken();
     void DispatchEvent(const DspEvent &event) EXCLUDES(callbackHandlerLock_);
     void OnFrameDone(const wire::FrameDoneEvent &event);
+    void GiveBackForeignFrame(uint32_t surfaceId) EXCLUDES(slotLock_);
     void OnUnlockDestEvent(const wire::UnlockDestEvent &event);
 
 protected:

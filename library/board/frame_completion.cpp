@@ -40,12 +40,27 @@ void CDM642::ApplyHostGain(IDestinationDescriptor5 *destination, const wire::Fra
                          gain, offset);
 }
 
+// Every process with the board open reads the one event mailbox, and the first to read an
+// event takes it: a frame of another process's surface may reach this one instead. Its
+// owner never learns of it, so unless it goes back to the board that buffer is never written
+// again and the owner's capture stops. The frame is lost to its owner; its buffer is not,
+// and the owner holds no claim on it yet (it has not seen the frame).
+void CDM642::GiveBackForeignFrame(uint32_t surfaceId) {
+    {
+        platform::MutexLock guard(slotLock_);
+        if (!slotTable_ || !slotTable_->HeldByAnother(wire::SurfaceSlotOf(surfaceId))) return;
+    }
+    uint32_t reply = 0;
+    ReportHandBack(ReleaseSurface(surfaceId, &reply), reply);
+}
+
 void CDM642::OnFrameDone(const wire::FrameDoneEvent &event) {
     auto destination = surfaces_.Find(event.surfaceId);
     if (!destination) {
         DebugPrint("Surface not found in interface map index %d, %d (full %08x)\n",
                    int(wire::SurfaceSlotOf(event.surfaceId)), int(wire::SurfaceMemberOf(event.surfaceId)),
                    event.surfaceId);
+        GiveBackForeignFrame(event.surfaceId);
         return;
     }
     const uint64_t time = timeBase_ + uint64_t(int64_t(int32_t(event.tick - tickBase_))) * kFileTimeUnitsPerTick;

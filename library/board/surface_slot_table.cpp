@@ -39,4 +39,10 @@ void SurfaceSlotTable::Give(uint32_t slot) {
     __atomic_compare_exchange_n(&Owners()[slot], &self, 0, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
 }
 
+bool SurfaceSlotTable::HeldByAnother(uint32_t slot) const {
+    if (slot >= wire::kSurfaceSlots) return false;
+    const int32_t owner = __atomic_load_n(&Owners()[slot], __ATOMIC_ACQUIRE);
+    return owner != 0 && owner != int32_t(getpid()) && !HasEnded(owner);
+}
+
 }  // namespace korvo

@@ -23,6 +23,8 @@ public:
     std::optional<uint32_t> Take();
     // Gives back a slot this process took.
     void Give(uint32_t slot);
+    // Whether a process other than this one, still running, uses the slot.
+    bool HeldByAnother(uint32_t slot) const;
 
 private:
     explicit SurfaceSlotTable(std::unique_ptr<platform::NamedSection> section) : section_(std::move(section)) {}

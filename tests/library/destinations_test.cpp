@@ -84,7 +84,8 @@ TEST_P(FormatCodes, GiveTheirDescriptor) {
     EXPECT_EQ(image.width, kW);
     EXPECT_EQ(image.height, kH);
     EXPECT_EQ(image.pitch, c.pitch);
-    EXPECT_EQ(image.hostAddress, reinterpret_cast<uintptr_t>(memory.data()));
+    // The wire record is packed: its 64-bit fields are read by value, never bound by reference.
+    EXPECT_EQ(uint64_t{image.hostAddress}, reinterpret_cast<uintptr_t>(memory.data()));
     EXPECT_EQ(image.size, memory.size());
     for (size_t k = 0; k < c.planes.size(); ++k) {
         const wire::BufferRecord &plane = d.buffers[k + 1];
@@ -93,7 +94,7 @@ TEST_P(FormatCodes, GiveTheirDescriptor) {
         EXPECT_EQ(uint32_t(plane.width), c.planes[k].width);
         EXPECT_EQ(uint32_t(plane.height), c.planes[k].height);
         EXPECT_EQ(plane.pitch, c.planes[k].pitch);
-        EXPECT_EQ(plane.hostAddress, reinterpret_cast<uintptr_t>(memory.data()) + c.planes[k].offset);
+        EXPECT_EQ(uint64_t{plane.hostAddress}, reinterpret_cast<uintptr_t>(memory.data()) + c.planes[k].offset);
     }
 }
 
@@ -414,7 +415,7 @@ TEST(SurfaceContainers, HoldTheirMembersInOrder) {
         ASSERT_EQ(list->GetItem(member.put(), i), S_OK);
         wire::DestDescriptor d{};
         member->GetDescriptor(&d);
-        EXPECT_EQ(d.buffers[0].hostAddress, reinterpret_cast<uintptr_t>(memory.data() + 64 * i));
+        EXPECT_EQ(uint64_t{d.buffers[0].hostAddress}, reinterpret_cast<uintptr_t>(memory.data() + 64 * i));
     }
     ComPtr<IDestinationDescriptor5> past;
     EXPECT_EQ(list->GetItem(past.put(), 3), E_FAIL);

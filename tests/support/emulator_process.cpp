@@ -218,6 +218,21 @@ std::map<std::string, uint64_t> ReadStats(const RunningEmulator &emulator, unsig
     return stats;
 }
 
+pid_t StartQuietly(const std::string &program, const std::vector<std::string> &arguments) {
+    pid_t child = fork();
+    if (child == 0) {
+        int nowhere = open("/dev/null", O_WRONLY);
+        dup2(nowhere, STDOUT_FILENO);
+        dup2(nowhere, STDERR_FILENO);
+        std::vector<char *> argv{const_cast<char *>(program.c_str())};
+        for (const auto &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
 bool RunInChild(void (*body)()) {
     fflush(nullptr);
     pid_t child = fork();

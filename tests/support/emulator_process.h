@@ -89,6 +89,9 @@ bool PathExists(const std::string &path);
 // make it exit non-zero.
 bool RunInChild(void (*body)());
 
+// Starts `program` with `arguments` and leaves it running; what it prints goes nowhere.
+pid_t StartQuietly(const std::string &program, const std::vector<std::string> &arguments);
+
 // Polls until `condition` holds; false if it does not within a few seconds.
 bool WaitUntil(const std::function<bool()> &condition);
 

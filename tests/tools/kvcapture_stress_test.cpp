@@ -35,20 +35,7 @@ using Clock = std::chrono::steady_clock;
 // A process that has not ended this long after it was told to is hung: the test fails.
 constexpr int kHungMs = 60000;
 
-pid_t Start(const std::vector<std::string> &arguments) {
-    pid_t child = fork();
-    if (child == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        std::vector<char *> argv{const_cast<char *>(KVCAPTURE_PATH)};
-        for (const auto &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return child;
-}
+pid_t Start(const std::vector<std::string> &arguments) { return korvo::test::StartQuietly(KVCAPTURE_PATH, arguments); }
 
 // Waits up to `ms` for the child to end; true when it did (it is then reaped into `status`).
 bool EndsWithin(pid_t child, int ms, int &status) {

@@ -381,18 +381,7 @@ TEST(Kvcapture, AConfigurationFileThatCannotBeSavedFailsWithTheReason) {
 
 // Starts kvcapture and leaves it running; what it prints goes nowhere.
 pid_t StartKvcapture(const std::vector<std::string> &arguments) {
-    pid_t child = fork();
-    if (child == 0) {
-        int nowhere = open("/dev/null", O_WRONLY);
-        dup2(nowhere, STDOUT_FILENO);
-        dup2(nowhere, STDERR_FILENO);
-        std::vector<char *> argv{const_cast<char *>(KVCAPTURE_PATH)};
-        for (const auto &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return child;
+    return korvo::test::StartQuietly(KVCAPTURE_PATH, arguments);
 }
 
 TEST(Kvcapture, CameraAddsAtOnceAreAllKept) {
