@@ -69,6 +69,13 @@ struct IKvOpenParameters : IUnknown {
     virtual HRESULT GetFlags(uint32_t *flags) = 0;
     virtual HRESULT GetIndex(uint32_t *index) = 0;
 };
+struct ITriggerDevice : IUnknown {
+    virtual HRESULT GetTriggerCount(int32_t *count) = 0;
+    virtual HRESULT GetTriggerCaps(int32_t line, uint32_t *caps) = 0;
+    virtual HRESULT SetTriggerState(int32_t line, int32_t state, int32_t x1, int32_t x2, int32_t x3, int32_t x4) = 0;
+    virtual HRESULT GetTriggerState(int32_t line, uint32_t *state) = 0;
+    virtual HRESULT SetTriggerCallback(IUnknown *container) = 0;
+};
 extern "C" {
 #else
 typedef struct IUnknown IUnknown;
@@ -93,6 +100,24 @@ typedef struct IKvOpenParametersVtbl {
 } IKvOpenParametersVtbl;
 struct IKvOpenParameters {
     const IKvOpenParametersVtbl *lpVtbl;
+};
+
+/* A board's trigger lines (IID_ITriggerDevice); the kvGetTrigger and kvSetTrigger exports
+ * call these. SetTriggerCallback takes a callback container or null. */
+typedef struct ITriggerDevice ITriggerDevice;
+typedef struct ITriggerDeviceVtbl {
+    HRESULT (*QueryInterface)(ITriggerDevice *self, const GUID *iid, void **object);
+    uint32_t (*AddRef)(ITriggerDevice *self);
+    uint32_t (*Release)(ITriggerDevice *self);
+    HRESULT (*GetTriggerCount)(ITriggerDevice *self, int32_t *count);
+    HRESULT (*GetTriggerCaps)(ITriggerDevice *self, int32_t line, uint32_t *caps);
+    HRESULT (*SetTriggerState)
+    (ITriggerDevice *self, int32_t line, int32_t state, int32_t x1, int32_t x2, int32_t x3, int32_t x4);
+    HRESULT (*GetTriggerState)(ITriggerDevice *self, int32_t line, uint32_t *state);
+    HRESULT (*SetTriggerCallback)(ITriggerDevice *self, IUnknown *container);
+} ITriggerDeviceVtbl;
+struct ITriggerDevice {
+    const ITriggerDeviceVtbl *lpVtbl;
 };
 #endif
 
@@ -504,6 +529,32 @@ KORVO_API int kvDeleteSurfaceConnection(KvHandle connection);
 KORVO_API uint32_t kvUnlockDest(KvHandle device, KvHandle destination);
 /* A null callback removes it; frames are then given back at once. */
 KORVO_API int kvSetDestCallback(KvHandle destination, KvDestCallback callback, void *context);
+
+/* ---- Trigger lines and relays ----------------------------------------------------- */
+
+/* What a line can do (kvGetTriggerCaps). Every board has 16 lines unless its program says
+ * otherwise: 0-3 inputs and outputs with a timed pulse, 4-11 inputs and outputs, 12-15 relays. */
+#define KV_TRIGGER_CAP_INPUT 0x1  /* its level is read, and its changes reach the trigger callback */
+#define KV_TRIGGER_CAP_OUTPUT 0x2 /* the host can force it low or high */
+#define KV_TRIGGER_CAP_RELAY 0x4  /* it drives a relay: any state but low switches it on */
+#define KV_TRIGGER_CAP_STROBE 0x8 /* it takes a timed pulse: kvSetTriggerStateEx's a (delay) and b (width) */
+
+/* States for kvSetTriggerState; kvGetTriggerState answers a level, 0 or 1. */
+#define KV_TRIGGER_LOW 0
+#define KV_TRIGGER_HIGH 1
+#define KV_TRIGGER_RELEASE 2 /* the line follows its input again */
+
+/* The number of lines, or -1. */
+KORVO_API int kvGetTriggerCount(KvHandle device);
+KORVO_API int kvGetTriggerCaps(KvHandle device, int line, uint32_t *caps);
+KORVO_API int kvGetTriggerState(KvHandle device, int line, uint32_t *state);
+KORVO_API int kvSetTriggerState(KvHandle device, int line, int state);
+/* `a` and `b` time a pulse on a strobe line (-1: none); `d` must be 0 on boards whose host
+ * drives the trigger logic. */
+KORVO_API int kvSetTriggerStateEx(KvHandle device, int line, int state, int a, int b, int c, int d);
+/* Runs on the board's service thread whenever input lines change level, with the lines that
+ * changed in ascending order (at most 64). A null callback removes it. */
+KORVO_API int kvSetTriggerCallback(KvHandle device, KvTriggerCallback callback, void *context);
 
 /* ---- Source configurations -------------------------------------------------------- */
 
