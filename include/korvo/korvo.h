@@ -103,7 +103,8 @@ struct IKvOpenParameters {
 };
 
 /* A board's trigger lines (IID_ITriggerDevice); the kvGetTrigger and kvSetTrigger exports
- * call these. SetTriggerCallback takes a callback container or null. */
+ * call these. SetTriggerState's last four are kvSetTriggerStateEx's a to d. SetTriggerCallback
+ * takes a callback container or null. */
 typedef struct ITriggerDevice ITriggerDevice;
 typedef struct ITriggerDeviceVtbl {
     HRESULT (*QueryInterface)(ITriggerDevice *self, const GUID *iid, void **object);
@@ -111,8 +112,7 @@ typedef struct ITriggerDeviceVtbl {
     uint32_t (*Release)(ITriggerDevice *self);
     HRESULT (*GetTriggerCount)(ITriggerDevice *self, int32_t *count);
     HRESULT (*GetTriggerCaps)(ITriggerDevice *self, int32_t line, uint32_t *caps);
-    HRESULT (*SetTriggerState)
-    (ITriggerDevice *self, int32_t line, int32_t state, int32_t x1, int32_t x2, int32_t x3, int32_t x4);
+    HRESULT (*SetTriggerState)(ITriggerDevice *self, int32_t line, int32_t state, int32_t, int32_t, int32_t, int32_t);
     HRESULT (*GetTriggerState)(ITriggerDevice *self, int32_t line, uint32_t *state);
     HRESULT (*SetTriggerCallback)(ITriggerDevice *self, IUnknown *container);
 } ITriggerDeviceVtbl;
