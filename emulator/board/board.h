@@ -22,7 +22,8 @@ public:
     // `eeprom` may hold other boards' entries. The common buffers are the machine's memory,
     // reported by this board's driver.
     Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverride> eeprom,
-          std::span<const BusBuffer> commonBuffers, TimerTicker &ticker, const HostMemory &host, double fps);
+          std::span<const BusBuffer> commonBuffers, TimerTicker &ticker, const HostMemory &host,
+          const ProgramSettings &program);
     ~Board();
 
     unsigned Number() const { return number_; }

@@ -1,8 +1,10 @@
 #include "dsp/firmware_model.h"
 
+#include "dsp/decoder_registers.h"
 #include "dsp/fpga_image_check.h"
 
 #include <korvo_wire/mailbox.h>
+#include <korvo_wire/models.h>
 
 #include <algorithm>
 #include <cstring>
@@ -56,8 +58,10 @@ private:
 
 FirmwareModel::FirmwareModel(const DspMemory &memory, RegisterFile &registers, TimerTicker &ticker,
                              EventRegistry &interrupt, const HostMemory &host, const VideoBoard &board,
-                             Video::Poster post)
+                             bool handlesAdjustments, Video::Poster post)
     : host_(host),
+      modelCode_(board.modelCode),
+      handlesAdjustments_(handlesAdjustments),
       timer_(registers, ticker),
       trace_(memory),
       events_(memory, interrupt, trace_),
@@ -66,6 +70,11 @@ FirmwareModel::FirmwareModel(const DspMemory &memory, RegisterFile &registers, T
 
 void FirmwareModel::Start(const FirmwareIdentity &identity) {
     state_ = {};
+    if (modelCode_ == kModelCedar) {
+        std::vector<uint16_t> &decoders = state_.peripherals[kDecoderBus];
+        decoders.resize(kPeripheralRegisters);
+        for (uint32_t reg : DecoderAdjustmentRegisters()) decoders[reg] = kDecoderNeutral;
+    }
     objects_.Reset();
     timer_.Start();
     trace_.Start(identity);
@@ -154,6 +163,7 @@ CommandOutcome FirmwareModel::SetInput(const Parameters &parameters) {
     auto block = parameters.As<SetInputBlock>();
     ++inputSelections_;
     lastInputCode_ = block.inputCode;
+    lastChannel_ = block.channel;
     return Result(video_.SetInput(block.channel, block.inputCode, block.config));
 }
 
@@ -172,7 +182,7 @@ CommandOutcome FirmwareModel::GetVidstat(const Parameters &parameters) {
 // {input, code, value}; code 0 names no adjustment.
 CommandOutcome FirmwareModel::SetAdjustment(const Parameters &parameters) {
     uint32_t input = parameters.Word(0), code = parameters.Word(1);
-    if (code == 0 || code >= kAdjustmentCodes || input >= kInputs) return Result(kRefused);
+    if (!handlesAdjustments_ || code == 0 || code >= kAdjustmentCodes || input >= kInputs) return Result(kRefused);
     state_.adjustments[{input, code}] = parameters.Word(2);
     video_.SetAdjustment(input, code, parameters.Word(2));
     return Result(0);
@@ -181,7 +191,8 @@ CommandOutcome FirmwareModel::SetAdjustment(const Parameters &parameters) {
 // {input, code, 0} answered by {result, code, value}.
 CommandOutcome FirmwareModel::GetAdjustment(const Parameters &parameters) {
     uint32_t input = parameters.Word(0), code = parameters.Word(1);
-    if (code == 0 || code >= kAdjustmentCodes || input >= kInputs) return {{static_cast<uint32_t>(kRefused), code, 0}};
+    if (!handlesAdjustments_ || code == 0 || code >= kAdjustmentCodes || input >= kInputs)
+        return {{static_cast<uint32_t>(kRefused), code, 0}};
     auto found = state_.adjustments.find({input, code});
     return {{0, code, found == state_.adjustments.end() ? kDefaultAdjustment : found->second}};
 }
@@ -225,7 +236,8 @@ CommandOutcome FirmwareModel::AllocAuxBuffer(const Parameters &parameters) {
 }
 
 // Writes store `count` 16-bit words from `reg` on; a read answers one word. A write of no
-// words to bus 6 ends a bulk load.
+// words to bus 6 ends a bulk load; on a Cedar, a write to a decoder's adjustment register
+// changes its channel's picture.
 CommandOutcome FirmwareModel::Peripheral(const Parameters &parameters) {
     auto block = parameters.As<PeripheralBlock>();
     constexpr uint32_t kMostWords = std::size(PeripheralBlock{}.data);
@@ -239,6 +251,10 @@ CommandOutcome FirmwareModel::Peripheral(const Parameters &parameters) {
     registers.resize(kPeripheralRegisters);
     if (!write) return Result(uint32_t{registers[block.reg]});
     std::copy_n(block.data, count, registers.begin() + block.reg);
+    if (modelCode_ == kModelCedar && block.bus == kDecoderBus)
+        for (uint32_t i = 0; i < count; ++i)
+            if (auto adjustment = DecoderAdjustmentAt(block.reg + i))
+                video_.SetAdjustment(adjustment->channel, adjustment->code, block.data[i] & 0xFFu);
     if (block.bus == kBulkLoadEndBus && count == 0)
         trace_.Add(kTraceText, {DspTrace::TextAddress(TraceText::kBulkLoadDone), 0, 0, 0}, timer_.Milliseconds());
     return Result(0);

@@ -21,6 +21,12 @@
 
 namespace korvo::emulator {
 
+// How the program behaves on every board of this emulator: the emulator's command line.
+struct ProgramSettings {
+    double fps = 0;                  // every board's frame rate; 0: each input's standard rate
+    bool handlesAdjustments = true;  // false: the adjustment commands are refused
+};
+
 struct CommandOutcome {
     std::vector<uint32_t> reply;  // its first word is the result word
     bool shutDown = false;        // the program answers no more commands
@@ -34,7 +40,7 @@ public:
 
     // `post` sends an event from the program's own threads (the frame clock).
     FirmwareModel(const DspMemory &memory, RegisterFile &registers, TimerTicker &ticker, EventRegistry &interrupt,
-                  const HostMemory &host, const VideoBoard &board, Video::Poster post);
+                  const HostMemory &host, const VideoBoard &board, bool handlesAdjustments, Video::Poster post);
 
     // Everything the program keeps starts afresh.
     void Start(const wire::FirmwareIdentity &identity);
@@ -54,6 +60,7 @@ public:
     uint64_t TimeSettings() const { return timeSettings_; }
     uint64_t InputSelections() const { return inputSelections_; }
     uint32_t LastInputCode() const { return lastInputCode_; }
+    uint32_t LastChannel() const { return lastChannel_; }
     VideoStats FrameStats() const { return video_.Stats(); }
     void SetSignal(uint32_t input, bool present) { video_.SetSignal(input, present); }
     // The FPGA behind the DSP does not configure: every image is answered with a failure.
@@ -108,6 +115,8 @@ private:
     };
 
     const HostMemory &host_;
+    const uint32_t modelCode_;
+    const bool handlesAdjustments_;
     DspTimer timer_;
     DspTrace trace_;
     EventMailbox events_;
@@ -117,6 +126,7 @@ private:
     uint64_t timeSettings_ = 0;
     uint64_t inputSelections_ = 0;
     uint32_t lastInputCode_ = 0;
+    uint32_t lastChannel_ = 0;
     bool fpgaFails_ = false;
     Video video_;  // last: its clock runs on everything above
 };
