@@ -156,6 +156,8 @@ Options ParseOptions(std::span<const std::string_view> arguments) {
             flag(options.legacyTriggers);
         } else if (argument == "--no-buffer-count") {
             flag(options.noBufferCount);
+        } else if (argument == "--no-dsp-adjust") {
+            flag(options.noDspAdjust);
         } else if (argument == "--help" || argument == "-h") {
             flag(options.help);
         } else {
@@ -186,6 +188,8 @@ std::string_view UsageText() {
            "  --no-buffer-count        32-bit driver: no GET_BUFFER_COUNT request\n"
            "  --fps F                  frames per second of every board (default: each input's\n"
            "                           standard, 30000/1001 for 525 lines, 25 for 625, 30 digital)\n"
+           "  --no-dsp-adjust          the DSP program refuses CMD_SET_ADJUSTMENT and\n"
+           "                           CMD_GET_ADJUSTMENT (the host then sets the Cedar's decoders)\n"
            "  --log guest-errors       say on standard error why each refused driver request was\n"
            "                           refused: the device, the request, the error code, the reason\n"
            "  --legacy-triggers        the DSP programs leave the trigger lines to the host: they\n"

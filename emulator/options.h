@@ -42,6 +42,7 @@ struct Options {
     double fps = 0;                         // every board's frame rate; 0: each input's standard rate
     bool logGuestErrors = false;            // say on standard error why each refused request was refused
     bool legacyTriggers = false;            // the DSP programs leave the trigger lines to the host
+    bool noDspAdjust = false;               // the DSP program refuses the adjustment commands
     bool help = false;
 };
 

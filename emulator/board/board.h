@@ -20,11 +20,10 @@ namespace korvo::emulator {
 class Board {
 public:
     // `eeprom` may hold other boards' entries. The common buffers are the machine's memory,
-    // reported by this board's driver. `hostDrivesTriggers`: its program leaves the trigger
-    // lines to the host.
+    // reported by this board's driver.
     Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverride> eeprom,
-          std::span<const BusBuffer> commonBuffers, TimerTicker &ticker, const HostMemory &host, double fps,
-          bool hostDrivesTriggers);
+          std::span<const BusBuffer> commonBuffers, TimerTicker &ticker, const HostMemory &host,
+          const ProgramSettings &program);
     ~Board();
 
     unsigned Number() const { return number_; }

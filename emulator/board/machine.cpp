@@ -30,9 +30,9 @@ Machine::Machine(const Options &options) : options_(options), pci_(options.board
         for (const BusBuffer &buffer : buffers) busBuffers_.push_back(&buffer);
 
     for (unsigned number = 0; number < options.boards.size(); ++number)
-        boards_.push_back(std::make_unique<Board>(number, options.boards[number], options.eeprom,
-                                                  commonBuffers_[number], ticker_, hostMemory_, options.fps,
-                                                  options.legacyTriggers));
+        boards_.push_back(std::make_unique<Board>(
+            number, options.boards[number], options.eeprom, commonBuffers_[number], ticker_, hostMemory_,
+            ProgramSettings{options.fps, !options.noDspAdjust, options.legacyTriggers}));
 }
 
 }  // namespace korvo::emulator

@@ -78,6 +78,7 @@ std::string Stats(Machine &machine, Arguments arguments) {
           << "set_time=" << stats.timeSettings << "\n"
           << "input_selections=" << stats.inputSelections << "\n"
           << "input_code=" << stats.lastInputCode << "\n"
+          << "input_channel=" << stats.lastChannel << "\n"
           << "frames=" << stats.frames << "\n"
           << "drops=" << stats.drops << "\n";
     return lines.str();

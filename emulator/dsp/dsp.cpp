@@ -26,16 +26,14 @@ bool InReset(const RegisterFile &registers) { return (registers.Read(reg::kDspRe
 }  // namespace
 
 Dsp::Dsp(RegisterFile &registers, const SharedMemory &memory, EventRegistry &interrupt, TimerTicker &ticker,
-         const HostMemory &host, BoardIdentity board, unsigned number, double fps, bool hostDrivesTriggers)
+         const HostMemory &host, BoardIdentity board, unsigned number, const ProgramSettings &program)
     : registers_(registers),
       memory_(memory, {{0, kInternalMemoryBytes}, {DspTrace::kControlAddress, kTraceBytes}}),
       board_(board),
-      program_(
-          memory_, registers, ticker, interrupt, host, {number, board.modelCode, board.variant, fps},
-          [this](uint32_t code, std::span<const uint32_t> words) {
-              return PostEvent(code, words) == PostResult::kPosted;
-          },
-          hostDrivesTriggers) {}
+      program_(memory_, registers, ticker, interrupt, host, {number, board.modelCode, board.variant, program.fps},
+               program, [this](uint32_t code, std::span<const uint32_t> words) {
+                   return PostEvent(code, words) == PostResult::kPosted;
+               }) {}
 
 void Dsp::Service() {
     std::lock_guard lock(mutex_);
@@ -132,6 +130,7 @@ DspStats Dsp::Stats() {
             program_.TimeSettings(),
             program_.InputSelections(),
             program_.LastInputCode(),
+            program_.LastChannel(),
             program_.FrameStats().frames,
             program_.FrameStats().drops};
 }

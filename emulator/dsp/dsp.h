@@ -28,6 +28,7 @@ struct DspStats {
     uint64_t timeSettings;
     uint64_t inputSelections;
     uint32_t lastInputCode;  // the decoder input code of the last selection
+    uint32_t lastChannel;    // the channel word of the last selection
     uint64_t frames;         // written into host buffers
     uint64_t drops;          // not written: the buffer was still the host's
 };
@@ -48,9 +49,8 @@ enum class PostResult { kPosted, kNotRunning, kQueueFull };
 
 class Dsp {
 public:
-    // `hostDrivesTriggers`: the program leaves the trigger lines to the host.
     Dsp(RegisterFile &registers, const SharedMemory &memory, EventRegistry &interrupt, TimerTicker &ticker,
-        const HostMemory &host, BoardIdentity board, unsigned number, double fps, bool hostDrivesTriggers);
+        const HostMemory &host, BoardIdentity board, unsigned number, const ProgramSettings &program);
 
     // After every register write of the host.
     void Service();

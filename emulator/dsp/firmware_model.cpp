@@ -1,5 +1,6 @@
 #include "dsp/firmware_model.h"
 
+#include "dsp/decoder_registers.h"
 #include "dsp/fpga_image_check.h"
 #include "triggers/trigger_logic.h"
 
@@ -68,10 +69,11 @@ private:
 
 FirmwareModel::FirmwareModel(const DspMemory &memory, RegisterFile &registers, TimerTicker &ticker,
                              EventRegistry &interrupt, const HostMemory &host, const VideoBoard &board,
-                             Video::Poster post, bool hostDrivesTriggers)
+                             const ProgramSettings &settings, Video::Poster post)
     : host_(host),
       modelCode_(board.modelCode),
-      hostDrivesTriggers_(hostDrivesTriggers),
+      hostDrivesTriggers_(settings.hostDrivesTriggers),
+      handlesAdjustments_(settings.handlesAdjustments),
       timer_(registers, ticker),
       trace_(memory),
       events_(memory, interrupt, trace_),
@@ -81,6 +83,11 @@ FirmwareModel::FirmwareModel(const DspMemory &memory, RegisterFile &registers, T
 
 void FirmwareModel::Start(const FirmwareIdentity &identity) {
     state_ = {};
+    if (modelCode_ == kModelCedar) {
+        std::vector<uint16_t> &decoders = state_.peripherals[kDecoderBus];
+        decoders.resize(kPeripheralRegisters);
+        for (uint32_t reg : DecoderAdjustmentRegisters()) decoders[reg] = kDecoderNeutral;
+    }
     objects_.Reset();
     triggers_.Reset();
     timer_.Start();
@@ -176,6 +183,7 @@ CommandOutcome FirmwareModel::SetInput(const Parameters &parameters) {
     auto block = parameters.As<SetInputBlock>();
     ++inputSelections_;
     lastInputCode_ = block.inputCode;
+    lastChannel_ = block.channel;
     return Result(video_.SetInput(block.channel, block.inputCode, block.config));
 }
 
@@ -194,7 +202,7 @@ CommandOutcome FirmwareModel::GetVidstat(const Parameters &parameters) {
 // {input, code, value}; code 0 names no adjustment.
 CommandOutcome FirmwareModel::SetAdjustment(const Parameters &parameters) {
     uint32_t input = parameters.Word(0), code = parameters.Word(1);
-    if (code == 0 || code >= kAdjustmentCodes || input >= kInputs) return Result(kRefused);
+    if (!handlesAdjustments_ || code == 0 || code >= kAdjustmentCodes || input >= kInputs) return Result(kRefused);
     state_.adjustments[{input, code}] = parameters.Word(2);
     video_.SetAdjustment(input, code, parameters.Word(2));
     return Result(0);
@@ -203,7 +211,8 @@ CommandOutcome FirmwareModel::SetAdjustment(const Parameters &parameters) {
 // {input, code, 0} answered by {result, code, value}.
 CommandOutcome FirmwareModel::GetAdjustment(const Parameters &parameters) {
     uint32_t input = parameters.Word(0), code = parameters.Word(1);
-    if (code == 0 || code >= kAdjustmentCodes || input >= kInputs) return {{static_cast<uint32_t>(kRefused), code, 0}};
+    if (!handlesAdjustments_ || code == 0 || code >= kAdjustmentCodes || input >= kInputs)
+        return {{static_cast<uint32_t>(kRefused), code, 0}};
     auto found = state_.adjustments.find({input, code});
     return {{0, code, found == state_.adjustments.end() ? kDefaultAdjustment : found->second}};
 }
@@ -247,7 +256,8 @@ CommandOutcome FirmwareModel::AllocAuxBuffer(const Parameters &parameters) {
 }
 
 // Writes store `count` 16-bit words from `reg` on; a read answers one word. A write of no
-// words to bus 6 ends a bulk load. Writes to the trigger logic's registers reach the lines.
+// words to bus 6 ends a bulk load. Writes to the trigger logic's registers reach the lines; on
+// a Cedar, a write to a decoder's adjustment register changes its channel's picture.
 CommandOutcome FirmwareModel::Peripheral(const Parameters &parameters) {
     auto block = parameters.As<PeripheralBlock>();
     constexpr uint32_t kMostWords = std::size(PeripheralBlock{}.data);
@@ -263,6 +273,10 @@ CommandOutcome FirmwareModel::Peripheral(const Parameters &parameters) {
     std::copy_n(block.data, count, registers.begin() + block.reg);
     for (uint32_t reg = block.reg; reg < block.reg + count; ++reg)
         TriggerLogicWritten(triggers_, block.bus, reg, registers);
+    if (modelCode_ == kModelCedar && block.bus == kDecoderBus)
+        for (uint32_t i = 0; i < count; ++i)
+            if (auto adjustment = DecoderAdjustmentAt(block.reg + i))
+                video_.SetAdjustment(adjustment->channel, adjustment->code, block.data[i] & 0xFFu);
     if (block.bus == kBulkLoadEndBus && count == 0)
         trace_.Add(kTraceText, {DspTrace::TextAddress(TraceText::kBulkLoadDone), 0, 0, 0}, timer_.Milliseconds());
     return Result(0);

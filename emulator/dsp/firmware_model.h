@@ -23,6 +23,13 @@
 
 namespace korvo::emulator {
 
+// How the program behaves on every board of this emulator: the emulator's command line.
+struct ProgramSettings {
+    double fps = 0;                   // every board's frame rate; 0: each input's standard rate
+    bool handlesAdjustments = true;   // false: the adjustment commands are refused
+    bool hostDrivesTriggers = false;  // the trigger commands are left to the host (answered 1)
+};
+
 struct CommandOutcome {
     std::vector<uint32_t> reply;  // its first word is the result word
     bool shutDown = false;        // the program answers no more commands
@@ -35,9 +42,9 @@ public:
     static constexpr uint32_t kAuxEnd = 0x84000000;
 
     // `post` sends an event from the program's own threads (the frame clock, the trigger
-    // inputs). `hostDrivesTriggers`: the program leaves the trigger lines to the host.
+    // inputs).
     FirmwareModel(const DspMemory &memory, RegisterFile &registers, TimerTicker &ticker, EventRegistry &interrupt,
-                  const HostMemory &host, const VideoBoard &board, Video::Poster post, bool hostDrivesTriggers);
+                  const HostMemory &host, const VideoBoard &board, const ProgramSettings &settings, Video::Poster post);
 
     // Everything the program keeps starts afresh.
     void Start(const wire::FirmwareIdentity &identity);
@@ -57,6 +64,7 @@ public:
     uint64_t TimeSettings() const { return timeSettings_; }
     uint64_t InputSelections() const { return inputSelections_; }
     uint32_t LastInputCode() const { return lastInputCode_; }
+    uint32_t LastChannel() const { return lastChannel_; }
     VideoStats FrameStats() const { return video_.Stats(); }
     void SetSignal(uint32_t input, bool present) { video_.SetSignal(input, present); }
     // The FPGA behind the DSP does not configure: every image is answered with a failure.
@@ -124,6 +132,7 @@ private:
     const HostMemory &host_;
     const uint32_t modelCode_;
     const bool hostDrivesTriggers_;
+    const bool handlesAdjustments_;
     DspTimer timer_;
     DspTrace trace_;
     EventMailbox events_;
@@ -133,6 +142,7 @@ private:
     uint64_t timeSettings_ = 0;
     uint64_t inputSelections_ = 0;
     uint32_t lastInputCode_ = 0;
+    uint32_t lastChannel_ = 0;
     bool fpgaFails_ = false;
     TriggerLines triggers_;  // its pulse generator runs on everything above
     Video video_;            // last: its clock runs on everything above

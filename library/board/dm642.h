@@ -3,6 +3,7 @@
 // process already runs it), talks to the DSP program and runs the service thread.
 #pragma once
 
+#include "board/attached_sources.h"
 #include "board/board_interfaces.h"
 #include "board/debug_interfaces.h"
 #include "board/dsp_mailbox.h"
@@ -93,7 +94,8 @@ public:
     HRESULT WriteWord(uint32_t index, uint16_t value) override;
     HRESULT GetVidstat(uint32_t which, VidstatRecord *out) override;
 
-    // ISourceDescriptor: the board itself as the source of its current input.
+    // ISourceDescriptor: the board itself as the source of its current input, or of the
+    // last attached source's input.
     HRESULT Connect(IUnknown *destination, uint32_t *cookie) override;
     HRESULT Disconnect(uint32_t cookie) override;
     HRESULT UpdateSurface(uint32_t slot, const wire::DestDescriptor *descriptor) override;
@@ -143,6 +145,8 @@ protected:
     // leaves them alone.
     std::atomic<uint8_t> hostGain_{0x80};
     std::atomic<uint8_t> hostOffset_{0x80};
+    // Detached at close.
+    AttachedSources attachedSources_;
 
 private:
     HRESULT ConfigureMemoryInterface(uint32_t index);

@@ -225,6 +225,7 @@ HRESULT CDM642::Close() {
     hold.ReleaseHold();
     boardReference_.reset();
     cpldDone_.reset();
+    attachedSources_.DetachAll();
     return S_OK;
 }
 

@@ -35,6 +35,7 @@ HRESULT CDM642::FreeSurfaceSlot(uint32_t slot) {
 }
 
 HRESULT CDM642::Connect(IUnknown *destination, uint32_t *cookie) {
+    if (ISourceDescriptor *attached = attachedSources_.Last()) return attached->Connect(destination, cookie);
     return AttachDestination(kCurrentInputSource, destination, cookie);
 }
 

@@ -1,4 +1,5 @@
-// The tool's own parsing: identifiers, format codes and frame file names.
+// The tool's own parsing: identifiers, format codes, frame file names and channel lists.
+#include "channel_list.h"
 #include "formats.h"
 #include "frame_files.h"
 #include "text.h"
@@ -6,6 +7,8 @@
 #include <korvo_base/guid_text.h>
 
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,31 @@ TEST(KvcaptureParts, FrameFilesNumberEveryPercentD) {
     EXPECT_EQ(FramePath("still.jpg", 3), "still.jpg");
     EXPECT_TRUE(HasFrameNumber("a%d.bmp"));
     EXPECT_FALSE(HasFrameNumber("a%5.bmp"));
+}
+
+TEST(KvcaptureParts, ChannelListsNameEachChannelOnce) {
+    struct Case {
+        const char *text;
+        int channelCount;
+        std::optional<std::vector<int>> channels;
+    };
+    const Case cases[] = {
+        {"0-3", 4, std::vector{0, 1, 2, 3}},
+        {"0,2", 4, std::vector{0, 2}},
+        {"3,0-1", 4, std::vector{3, 0, 1}},
+        {"2", 4, std::vector{2}},
+        {"0", 1, std::vector{0}},
+        {"0-4", 4, std::nullopt},
+        {"3-1", 4, std::nullopt},
+        {"1,1", 4, std::nullopt},
+        {"0-2,2", 4, std::nullopt},
+        {"", 4, std::nullopt},
+        {"0,", 4, std::nullopt},
+        {"-1", 4, std::nullopt},
+        {"a", 4, std::nullopt},
+        {"0", 0, std::nullopt},
+    };
+    for (const Case &c : cases) EXPECT_EQ(ParseChannelList(c.text, c.channelCount), c.channels) << c.text;
 }
 
 }  // namespace

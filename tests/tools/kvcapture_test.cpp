@@ -232,6 +232,36 @@ TEST(Kvcapture, StreamEndsWithOneSummaryLine) {
     }
 }
 
+// A Cedar's channels one at a time: each selection names its channel to the board.
+TEST(Kvcapture, GrabTakesEachChannelOfACedar) {
+    RunningEmulator emulator({"--boards", "cedar:1", "--fps", "300"});
+    TempDir out;
+    for (int channel = 3; channel >= 0; --channel) {
+        SCOPED_TRACE(channel);
+        const std::string path = out.Path() + "/channel-" + std::to_string(channel) + ".bmp";
+        Outcome grab =
+            RunKvcapture({"grab", "--model", "cedar", "--channel", std::to_string(channel), "--output", path});
+        ASSERT_EQ(grab.exitCode, 0) << grab.err;
+        EXPECT_EQ(grab.out, path + "\n");
+        EXPECT_NE(RunProgram("file", {"-b", path}).out.find("720 x 480 x 24"), std::string::npos);
+        EXPECT_EQ(korvo::test::ReadStats(emulator, 0)["input_channel"], uint64_t(channel));
+    }
+}
+
+// All four channels at once at their standard rate, one destination each.
+TEST(Kvcapture, StreamTakesAllChannelsOfACedarAtOnce) {
+    RunningEmulator emulator({"--boards", "cedar:1"});
+    Outcome stream = RunKvcapture({"stream", "--model", "cedar", "--channels", "0-3", "--frames", "300"});
+    ASSERT_EQ(stream.exitCode, 0) << stream.err;
+    const std::regex summary(R"(channel=0 frames=300 drops=0 fps=\d+\.\d\n)"
+                             R"(channel=1 frames=300 drops=0 fps=\d+\.\d\n)"
+                             R"(channel=2 frames=300 drops=0 fps=\d+\.\d\n)"
+                             R"(channel=3 frames=300 drops=0 fps=\d+\.\d\n)"
+                             R"(total frames=1200 drops=0 fps=\d+\.\d cpu_us_per_frame=\d+\.\d\d\n)");
+    EXPECT_TRUE(std::regex_match(stream.out, summary)) << stream.out;
+    EXPECT_EQ(korvo::test::ReadStats(emulator, 0)["drops"], 0u);
+}
+
 TEST(Kvcapture, StreamShowsTheRateOnATerminal) {
     RunningEmulator emulator(kFastBoards);
     Outcome stream = RunProgram(KVCAPTURE_PATH, {"stream", "--model", "alder", "--frames", "450"}, ErrorTo::Terminal);
@@ -311,6 +341,8 @@ TEST(Kvcapture, BadRequestsFailWithAnExitCodeAndAMessage) {
         {{"stream", "--model", "alder", "--config", "composite"}, 2, "no source configuration 'composite'"},
         {{"stream", "--model", "alder", "--input", "rgb", "--camera", "Front"}, 2, "give one of --input, --config"},
         {{"stream", "--model", "birch"}, 1, "the board refuses that input"},
+        {{"stream", "--model", "alder", "--channels", "0-1"}, 2, "bad --channels '0-1' (channels from 0 to 0"},
+        {{"stream", "--model", "alder", "--channel", "0", "--channels", "0"}, 2, "give --channel or --channels"},
         {{"camera", "rename", "x"}, 2, "camera takes add NAME"},
         {{"camera", "add", "x"}, 2, "camera add needs --input"},
         {{"setting", "get"}, 2, "setting takes get NAME"},

@@ -16,32 +16,49 @@ std::vector<OptionSpec> CaptureOptions(std::initializer_list<OptionSpec> own) {
     return specs;
 }
 
-Capture::Capture(const CaptureRequest &request) : board_(request.board) {
+Capture::Capture(const CaptureRequest &request)
+    : Capture(request, {ChannelReceiver{request.input.channel, request.callback, request.context}}) {}
+
+Capture::Capture(const CaptureRequest &request, const std::vector<ChannelReceiver> &receivers) : board_(request.board) {
     if (!board_.IsOpen()) return;
+    connected_.reserve(receivers.size());
+    for (const ChannelReceiver &receiver : receivers)
+        if (!Connect(request, receiver)) return;
+    ready_ = !receivers.empty();
+}
+
+bool Capture::Connect(const CaptureRequest &request, const ChannelReceiver &receiver) {
     KvHandle source =
-        kvSetDeviceInput(board_.Handle(), &request.input.config, request.input.channel, request.input.connector);
+        kvSetDeviceInput(board_.Handle(), &request.input.config, receiver.channel, request.input.connector);
     if (!source) {
         std::fprintf(stderr, "kvcapture: the board refuses that input (see kvcapture inputs and kvcapture configs)\n");
-        return;
+        return false;
     }
-    memory_ =
+    Connected &connected = connected_.emplace_back();
+    connected.memory =
         std::make_unique<FrameMemory>(request.memory, FrameBytes(request.formatCode, request.width, request.height));
-    if (!memory_->Pixels()) return;
-    destination_ = memory_->CreateDestination(request.width, request.height, request.formatCode);
-    if (!destination_ || kvSetDestCallback(destination_, request.callback, request.context) != 0) {
+    if (!connected.memory->Pixels()) return false;
+    connected.destination = connected.memory->CreateDestination(request.width, request.height, request.formatCode);
+    if (!connected.destination || kvSetDestCallback(connected.destination, receiver.callback, receiver.context) != 0) {
         std::fprintf(stderr, "kvcapture: cannot make a %dx%d destination of format 0x%x\n", request.width,
                      request.height, request.formatCode);
-        return;
+        return false;
     }
-    connection_ = kvCreateSurfaceConnection(source, destination_);
-    if (!connection_) std::fprintf(stderr, "kvcapture: cannot connect the destination to the input\n");
+    connected.connection = kvCreateSurfaceConnection(source, connected.destination);
+    if (!connected.connection) {
+        std::fprintf(stderr, "kvcapture: cannot connect the destination to the input\n");
+        return false;
+    }
+    return true;
 }
 
 Capture::~Capture() {
     Stop();
-    if (destination_) kvSetDestCallback(destination_, nullptr, nullptr);
-    if (connection_) kvDeleteSurfaceConnection(connection_);
-    if (destination_) kvDeleteDest(destination_);
+    for (Connected &connected : connected_) {
+        if (connected.destination) kvSetDestCallback(connected.destination, nullptr, nullptr);
+        if (connected.connection) kvDeleteSurfaceConnection(connected.connection);
+        if (connected.destination) kvDeleteDest(connected.destination);
+    }
 }
 
 bool Capture::Start() {

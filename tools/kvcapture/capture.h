@@ -1,5 +1,6 @@
-// Frames from one input of one board into one destination: the board open, the input
-// selected, the destination connected and its callback installed while this lives.
+// Frames from one input of one board into one destination, or from several channels of a
+// board at once into one destination each: the board open, the input selected on each
+// channel, the destinations connected and their callbacks installed while this lives.
 #pragma once
 
 #include "boards.h"
@@ -30,27 +31,44 @@ struct CaptureRequest {
     void *context = nullptr;
 };
 
+// One channel's destination, and the callback that gets its frames.
+struct ChannelReceiver {
+    int channel;
+    KvDestCallback callback;
+    void *context;
+};
+
 class Capture {
 public:
-    // Says on standard error what failed; then !IsReady().
+    // Says on standard error what failed; then !IsReady(). The request's channel, callback
+    // and context are the one destination's.
     explicit Capture(const CaptureRequest &request);
+    // A destination per receiver, each on its channel, all of the request's size, format
+    // and memory kind.
+    Capture(const CaptureRequest &request, const std::vector<ChannelReceiver> &receivers);
     Capture(const Capture &) = delete;
     Capture &operator=(const Capture &) = delete;
     // Stops the board's capture when Start started it, and waits for a callback that is running.
     ~Capture();
 
-    bool IsReady() const { return connection_ != 0; }
-    // The destination's memory, which holds the frame while its callback runs.
-    const FrameMemory &Memory() const { return *memory_; }
+    bool IsReady() const { return ready_; }
+    // The first destination's memory, which holds the frame while its callback runs.
+    const FrameMemory &Memory() const { return *connected_.front().memory; }
 
     bool Start();
     void Stop();
 
 private:
+    struct Connected {
+        std::unique_ptr<FrameMemory> memory;
+        KvHandle destination = 0;
+        KvHandle connection = 0;
+    };
+    bool Connect(const CaptureRequest &request, const ChannelReceiver &receiver);
+
     OpenBoard board_;
-    std::unique_ptr<FrameMemory> memory_;
-    KvHandle destination_ = 0;
-    KvHandle connection_ = 0;
+    std::vector<Connected> connected_;
+    bool ready_ = false;
     bool stopAtEnd_ = false;  // this process started the board's capture
 };
 

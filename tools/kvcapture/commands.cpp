@@ -36,11 +36,15 @@ const std::vector<Command> &Commands() {
          Grab},
         {"stream", "capture frames without saving them and report rate, drops and CPU cost",
          "kvcapture stream " + kBoard +
-             " [--frames N] [--format CODE] [--width W --height H] [--memory user|device] [input options]" +
-             "\n  --frames N          frames to capture (default 100)"
+             " [--frames N] [--format CODE] [--width W --height H] [--memory user|device] [--channels LIST]"
+             " [input options]" +
+             "\n  --frames N          frames to capture (default 100; with --channels, on each channel)"
              "\n  --format CODE       destination format code, e.g. 0x208 (default), 0x18, 0x20"
              "\n  --width, --height   destination size (default 640x480)"
              "\n  --memory user|device  a buffer of this process (default) or the library's device memory"
+             "\n  --channels LIST     a Cedar's channels at once, one destination each: 0-3, 0,2, ..."
+             "\n                      (instead of --channel); prints a line per channel,"
+             "\n                      channel=K frames=N drops=D fps=F, then the total line prefixed \"total\""
              "\nPrints one line: frames=N drops=D fps=F cpu_us_per_frame=C, where drops are the frames the"
              "\nboard could not deliver and C the CPU time of this process while capturing, per frame."
              "\nShows the rate once a second on standard error when that is a terminal." +

@@ -1,17 +1,23 @@
-// kvcapture stream: N frames into one destination, each given back to the board at once,
-// with the rate, the drops and the host's CPU cost per frame.
+// kvcapture stream: N frames into one destination, or into one destination per channel of
+// a board that captures several at once, each frame given back to the board at once; with
+// the rate, the drops and the host's CPU cost per frame.
 #include "capture.h"
+#include "channel_list.h"
 #include "commands.h"
 #include "formats.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace kvcapture {
 namespace {
@@ -49,6 +55,7 @@ public:
     }
 
     uint32_t Frames() const { return frames_.load(std::memory_order_acquire); }
+    bool Complete() const { return Frames() >= target_; }
     uint32_t Drops() const { return drops_.load(std::memory_order_relaxed); }
     // Frames per second between the first frame and the last so far.
     double Rate() const {
@@ -75,21 +82,43 @@ double CpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Waits for every frame, showing the rate once a second on a terminal. False when the
-// frames stop coming.
-bool Follow(FrameCounter &counter) {
+using Counters = std::vector<std::unique_ptr<FrameCounter>>;
+
+// What all channels together have had so far.
+struct Totals {
+    uint64_t frames = 0;
+    uint64_t drops = 0;
+    double rate = 0;
+};
+
+Totals Sum(const Counters &counters) {
+    Totals totals;
+    for (const auto &counter : counters) {
+        totals.frames += counter->Frames();
+        totals.drops += counter->Drops();
+        totals.rate += counter->Rate();
+    }
+    return totals;
+}
+
+// Waits for every frame of every channel, showing the rate once a second on a terminal.
+// False when the frames stop coming.
+bool Follow(const Counters &counters) {
     const bool readOut = isatty(STDERR_FILENO);
-    uint32_t seen = 0;
+    uint64_t seen = 0;
     auto lastProgress = Clock::now();
     bool complete = false;
-    while (!(complete = counter.WaitForAll(kReadOutEvery))) {
-        uint32_t frames = counter.Frames();
-        if (frames != seen) lastProgress = Clock::now();
+    while (true) {
+        auto waiting = std::ranges::find_if(counters, [](const auto &counter) { return !counter->Complete(); });
+        if ((complete = waiting == counters.end())) break;
+        if ((*waiting)->WaitForAll(kReadOutEvery)) continue;
+        Totals totals = Sum(counters);
+        if (totals.frames != seen) lastProgress = Clock::now();
         if (Clock::now() - lastProgress > kStallLimit) break;
-        seen = frames;
+        seen = totals.frames;
         if (readOut)
-            std::fprintf(stderr, "\rkvcapture: %u frames, %.1f fps, %u drops ", frames, counter.Rate(),
-                         counter.Drops());
+            std::fprintf(stderr, "\rkvcapture: %llu frames, %.1f fps, %llu drops ", (unsigned long long)totals.frames,
+                         totals.rate, (unsigned long long)totals.drops);
     }
     if (readOut && seen) std::fputc('\n', stderr);
     if (!complete)
@@ -98,10 +127,27 @@ bool Follow(FrameCounter &counter) {
     return complete;
 }
 
+// The channels to stream: --channels, else the one input's channel.
+std::optional<std::vector<int>> ReadChannels(const Options &options, const BoardChoice &board,
+                                             const InputChoice &input) {
+    if (!options.Has("--channels")) return std::vector<int>{input.channel};
+    if (options.Has("--channel")) {
+        std::fprintf(stderr, "kvcapture: give --channel or --channels, not both\n");
+        return std::nullopt;
+    }
+    const int count = ChannelCount(*board.model);
+    auto channels = ParseChannelList(options.Value("--channels"), count);
+    if (!channels)
+        std::fprintf(stderr, "kvcapture: bad --channels '%s' (channels from 0 to %d, as 0-3 or 0,2, each once)\n",
+                     options.Value("--channels").c_str(), count - 1);
+    return channels;
+}
+
 }  // namespace
 
 int Stream(const Arguments &arguments) {
-    auto options = Options::Parse(arguments, CaptureOptions({{"--format", true}, {"--memory", true}}));
+    auto options =
+        Options::Parse(arguments, CaptureOptions({{"--format", true}, {"--memory", true}, {"--channels", true}}));
     if (!options) return kExitBadRequest;
     auto board = ReadBoardChoice(*options);
     long long frames = 100, width = 640, height = 480;
@@ -123,26 +169,34 @@ int Stream(const Arguments &arguments) {
     if (!variant) return kExitFailed;
     auto input = ReadInputChoice(*options, *board, *variant);
     if (!input) return kExitBadRequest;
+    auto channels = ReadChannels(*options, *board, *input);
+    if (!channels) return kExitBadRequest;
 
-    FrameCounter counter{uint32_t(frames)};
-    CaptureRequest request{*board,
-                           *input,
-                           *format,
-                           int(width),
-                           int(height),
-                           memory == "device" ? MemoryKind::Device : MemoryKind::User,
-                           FrameCounter::OnFrame,
-                           &counter};
-    Capture capture(request);
+    Counters counters;
+    std::vector<ChannelReceiver> receivers;
+    for (int channel : *channels) {
+        counters.push_back(std::make_unique<FrameCounter>(uint32_t(frames)));
+        receivers.push_back({channel, FrameCounter::OnFrame, counters.back().get()});
+    }
+    CaptureRequest request{*board,     *input,      *format,
+                           int(width), int(height), memory == "device" ? MemoryKind::Device : MemoryKind::User};
+    Capture capture(request, receivers);
     if (!capture.IsReady()) return kExitFailed;
     const double cpuAtStart = CpuSeconds();
     if (!capture.Start()) return kExitFailed;
-    bool complete = Follow(counter);
+    bool complete = Follow(counters);
     const double cpu = CpuSeconds() - cpuAtStart;
     capture.Stop();
     if (!complete) return kExitFailed;
-    std::printf("frames=%u drops=%u fps=%.1f cpu_us_per_frame=%.2f\n", counter.Frames(), counter.Drops(),
-                counter.Rate(), cpu * 1e6 / counter.Frames());
+    const Totals totals = Sum(counters);
+    if (options->Has("--channels")) {
+        for (size_t i = 0; i < counters.size(); ++i)
+            std::printf("channel=%d frames=%u drops=%u fps=%.1f\n", (*channels)[i], counters[i]->Frames(),
+                        counters[i]->Drops(), counters[i]->Rate());
+        std::printf("total ");
+    }
+    std::printf("frames=%llu drops=%llu fps=%.1f cpu_us_per_frame=%.2f\n", (unsigned long long)totals.frames,
+                (unsigned long long)totals.drops, totals.rate, cpu * 1e6 / double(totals.frames));
     return kExitDone;
 }
 
