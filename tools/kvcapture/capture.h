@@ -40,6 +40,8 @@ public:
     ~Capture();
 
     bool IsReady() const { return connection_ != 0; }
+    // The open board, for what else a command does with it (its trigger lines).
+    KvHandle Device() const { return board_.Handle(); }
     // The destination's memory, which holds the frame while its callback runs.
     const FrameMemory &Memory() const { return *memory_; }
 
