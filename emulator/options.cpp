@@ -152,6 +152,8 @@ Options ParseOptions(std::span<const std::string_view> arguments) {
             flag(options.daemon);
         } else if (argument == "--no-map") {
             flag(options.noMap);
+        } else if (argument == "--legacy-triggers") {
+            flag(options.legacyTriggers);
         } else if (argument == "--no-buffer-count") {
             flag(options.noBufferCount);
         } else if (argument == "--help" || argument == "-h") {
@@ -186,12 +188,17 @@ std::string_view UsageText() {
            "                           standard, 30000/1001 for 525 lines, 25 for 625, 30 digital)\n"
            "  --log guest-errors       say on standard error why each refused driver request was\n"
            "                           refused: the device, the request, the error code, the reason\n"
+           "  --legacy-triggers        the DSP programs leave the trigger lines to the host: they\n"
+           "                           answer the trigger commands with 1, and the host drives\n"
+           "                           the trigger logic (peripheral buses 3 and 4) and relays\n"
            "  --help                   this text\n"
            "\n"
            "ctl commands: boards, pci BOARD, pci-requests, eeprom BOARD WORD, interrupt BOARD,\n"
            "  stats BOARD, fault BOARD dsp-dead|command-hang|fpga-fail|clear,\n"
            "  event BOARD CODE [WORDS...],\n"
-           "  signal BOARD INPUT off|on (INPUT: the Cedar's channel, the Alder's connector, else 0)\n";
+           "  signal BOARD INPUT off|on (INPUT: the Cedar's channel, the Alder's connector, else 0),\n"
+           "  trigger BOARD LINE 0|1 (an input's level), trigger BOARD LINE pulse HZ (a square wave\n"
+           "  of HZ rising edges a second until the next level), triggers BOARD (every line)\n";
 }
 
 }  // namespace korvo::emulator

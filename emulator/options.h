@@ -41,6 +41,7 @@ struct Options {
     std::vector<BufferSpec> commonBuffers;  // 32-bit driver; empty = one buffer per board
     double fps = 0;                         // every board's frame rate; 0: each input's standard rate
     bool logGuestErrors = false;            // say on standard error why each refused request was refused
+    bool legacyTriggers = false;            // the DSP programs leave the trigger lines to the host
     bool help = false;
 };
 

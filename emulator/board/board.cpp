@@ -52,7 +52,8 @@ NamedValue BootId() {
 }  // namespace
 
 Board::Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverride> eeprom,
-             std::span<const BusBuffer> commonBuffers, TimerTicker &ticker, const HostMemory &host, double fps)
+             std::span<const BusBuffer> commonBuffers, TimerTicker &ticker, const HostMemory &host, double fps,
+             bool hostDrivesTriggers)
     : number_(number),
       spec_(spec),
       registerMemory_(MakeRegisterMemory(number)),
@@ -61,7 +62,8 @@ Board::Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverr
       registers_(registerMemory_),
       eeprom_(EepromContents(number, spec, eeprom)),
       dsp_(registers_, dspMemory_, events_, ticker, host,
-           {eeprom_.Read(wire::eeprom::kModelCode), eeprom_.Read(wire::eeprom::kVariant)}, number, fps),
+           {eeprom_.Read(wire::eeprom::kModelCode), eeprom_.Read(wire::eeprom::kVariant)}, number, fps,
+           hostDrivesTriggers),
       watcher_(registers_, [this] { ProcessRegisterWrites(); }) {
     values_.Set(wire::kBootIdValueName, BootId());
     events_.OnRaise([this] { watcher_.ExpectRing(); });

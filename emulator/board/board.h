@@ -20,9 +20,11 @@ namespace korvo::emulator {
 class Board {
 public:
     // `eeprom` may hold other boards' entries. The common buffers are the machine's memory,
-    // reported by this board's driver.
+    // reported by this board's driver. `hostDrivesTriggers`: its program leaves the trigger
+    // lines to the host.
     Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverride> eeprom,
-          std::span<const BusBuffer> commonBuffers, TimerTicker &ticker, const HostMemory &host, double fps);
+          std::span<const BusBuffer> commonBuffers, TimerTicker &ticker, const HostMemory &host, double fps,
+          bool hostDrivesTriggers);
     ~Board();
 
     unsigned Number() const { return number_; }

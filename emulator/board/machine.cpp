@@ -31,7 +31,8 @@ Machine::Machine(const Options &options) : options_(options), pci_(options.board
 
     for (unsigned number = 0; number < options.boards.size(); ++number)
         boards_.push_back(std::make_unique<Board>(number, options.boards[number], options.eeprom,
-                                                  commonBuffers_[number], ticker_, hostMemory_, options.fps));
+                                                  commonBuffers_[number], ticker_, hostMemory_, options.fps,
+                                                  options.legacyTriggers));
 }
 
 }  // namespace korvo::emulator

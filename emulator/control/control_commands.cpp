@@ -7,6 +7,7 @@
 #include <korvo_wire/dsp_space.h>
 
 #include <array>
+#include <cstdlib>
 #include <span>
 #include <sstream>
 #include <vector>
@@ -119,6 +120,45 @@ std::string Signal(Machine &machine, Arguments arguments) {
     return {};
 }
 
+// BOARD LINE 0|1, or BOARD LINE pulse HZ.
+std::string Trigger(Machine &machine, Arguments arguments) {
+    TriggerLines &lines = BoardArgument(machine, arguments[0]).Processor().Triggers();
+    auto line = static_cast<uint32_t>(NumberArgument(arguments[1], UINT32_MAX, "trigger line"));
+    const std::string &what = arguments[2];
+    TriggerLines::Refusal refusal;
+    if (what == "pulse" && arguments.size() == 4) {
+        const std::string &text = arguments[3];
+        char *end = nullptr;
+        double rate = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0') throw ControlError("bad pulse rate '" + text + "'");
+        refusal = lines.Pulse(line, rate);
+    } else if ((what == "0" || what == "1") && arguments.size() == 3) {
+        refusal = lines.Drive(line, what == "1");
+    } else {
+        throw ControlError("usage: trigger BOARD LINE 0|1|pulse HZ");
+    }
+    if (refusal) throw ControlError("board " + arguments[0] + ": " + *refusal);
+    return {};
+}
+
+// One line per trigger line: "LINE level=L input=I forced=no|low|high", then " relay=on|off"
+// on relay lines and " pulse=DELAY,WIDTH" on strobe lines that have one.
+std::string Triggers(Machine &machine, Arguments arguments) {
+    std::vector<TriggerLines::LineState> states = BoardArgument(machine, arguments[0]).Processor().Triggers().States();
+    std::ostringstream lines;
+    for (size_t line = 0; line < states.size(); ++line) {
+        const TriggerLines::LineState &state = states[line];
+        lines << line << " level=" << int(state.level) << " input=" << int(state.input) << " forced="
+              << (!state.forced   ? "no"
+                  : *state.forced ? "high"
+                                  : "low");
+        if (state.relay) lines << " relay=" << (*state.relay ? "on" : "off");
+        if (state.pulse) lines << " pulse=" << state.pulse->delay << "," << state.pulse->width;
+        lines << "\n";
+    }
+    return lines.str();
+}
+
 constexpr std::array kCommands{
     ControlCommand{"boards", "", 0, 0, Boards},
     ControlCommand{"pci", "BOARD", 1, 1, Pci},
@@ -129,6 +169,8 @@ constexpr std::array kCommands{
     ControlCommand{"fault", "BOARD dsp-dead|command-hang|fpga-fail|clear", 2, 2, Fault},
     ControlCommand{"signal", "BOARD INPUT off|on", 3, 3, Signal},
     ControlCommand{"event", "BOARD CODE [WORDS...]", 2, 2 + EventMailbox::kPayloadWords, Event},
+    ControlCommand{"trigger", "BOARD LINE 0|1|pulse HZ", 3, 4, Trigger},
+    ControlCommand{"triggers", "BOARD", 1, 1, Triggers},
 };
 
 std::string CommandNames() {

@@ -26,14 +26,16 @@ bool InReset(const RegisterFile &registers) { return (registers.Read(reg::kDspRe
 }  // namespace
 
 Dsp::Dsp(RegisterFile &registers, const SharedMemory &memory, EventRegistry &interrupt, TimerTicker &ticker,
-         const HostMemory &host, BoardIdentity board, unsigned number, double fps)
+         const HostMemory &host, BoardIdentity board, unsigned number, double fps, bool hostDrivesTriggers)
     : registers_(registers),
       memory_(memory, {{0, kInternalMemoryBytes}, {DspTrace::kControlAddress, kTraceBytes}}),
       board_(board),
-      program_(memory_, registers, ticker, interrupt, host, {number, board.modelCode, board.variant, fps},
-               [this](uint32_t code, std::span<const uint32_t> words) {
-                   return PostEvent(code, words) == PostResult::kPosted;
-               }) {}
+      program_(
+          memory_, registers, ticker, interrupt, host, {number, board.modelCode, board.variant, fps},
+          [this](uint32_t code, std::span<const uint32_t> words) {
+              return PostEvent(code, words) == PostResult::kPosted;
+          },
+          hostDrivesTriggers) {}
 
 void Dsp::Service() {
     std::lock_guard lock(mutex_);

@@ -48,8 +48,9 @@ enum class PostResult { kPosted, kNotRunning, kQueueFull };
 
 class Dsp {
 public:
+    // `hostDrivesTriggers`: the program leaves the trigger lines to the host.
     Dsp(RegisterFile &registers, const SharedMemory &memory, EventRegistry &interrupt, TimerTicker &ticker,
-        const HostMemory &host, BoardIdentity board, unsigned number, double fps);
+        const HostMemory &host, BoardIdentity board, unsigned number, double fps, bool hostDrivesTriggers);
 
     // After every register write of the host.
     void Service();
@@ -60,6 +61,8 @@ public:
     DspStats Stats();
     // An input of the board loses or regains its signal, whether or not a program runs.
     void SetSignal(uint32_t input, bool present) { program_.SetSignal(input, present); }
+    // The board's trigger lines, whether or not a program runs; they have a lock of their own.
+    TriggerLines &Triggers() { return program_.Triggers(); }
 
 private:
     void Start();

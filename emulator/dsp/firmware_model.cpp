@@ -1,8 +1,10 @@
 #include "dsp/firmware_model.h"
 
 #include "dsp/fpga_image_check.h"
+#include "triggers/trigger_logic.h"
 
 #include <korvo_wire/mailbox.h>
+#include <korvo_wire/models.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +16,6 @@ using namespace wire;
 namespace {
 
 constexpr uint32_t kTicksPerMillisecond = 1;
-constexpr uint32_t kTriggerInputs = 4;
 constexpr uint32_t kDefaultAdjustment = 128;
 constexpr uint32_t kInputs = 16;
 constexpr uint32_t kAdjustmentCodes = 256;
@@ -31,6 +32,17 @@ constexpr int32_t kFpgaNotConfigured = -3;  // the image was good, the FPGA neve
 
 CommandOutcome Result(int32_t result) { return {{static_cast<uint32_t>(result)}}; }
 CommandOutcome Result(uint32_t result) { return {{result}}; }
+
+// The block as the reply; its first word is the result word, 0.
+CommandOutcome TriggerReply(TriggerBlock block) {
+    block.zero = 0;
+    std::vector<uint32_t> words(sizeof block / 4);
+    std::memcpy(words.data(), &block, sizeof block);
+    return {words};
+}
+
+// A strobe pulse's delay or width as the trigger logic counts it, from the host's argument.
+int16_t StrobeCounter(int32_t argument) { return static_cast<int16_t>(static_cast<uint16_t>(1 - argument / 4)); }
 
 }  // namespace
 
@@ -56,17 +68,21 @@ private:
 
 FirmwareModel::FirmwareModel(const DspMemory &memory, RegisterFile &registers, TimerTicker &ticker,
                              EventRegistry &interrupt, const HostMemory &host, const VideoBoard &board,
-                             Video::Poster post)
+                             Video::Poster post, bool hostDrivesTriggers)
     : host_(host),
+      modelCode_(board.modelCode),
+      hostDrivesTriggers_(hostDrivesTriggers),
       timer_(registers, ticker),
       trace_(memory),
       events_(memory, interrupt, trace_),
       objects_(host),
+      triggers_(post),
       video_(board, std::move(post), [this] { return timer_.Milliseconds(); }) {}
 
 void FirmwareModel::Start(const FirmwareIdentity &identity) {
     state_ = {};
     objects_.Reset();
+    triggers_.Reset();
     timer_.Start();
     trace_.Start(identity);
     events_.Reset();
@@ -96,6 +112,12 @@ FirmwareModel::Handler FirmwareModel::Find(uint32_t command) {
         {CMD_ALLOC_AUX_BUFFER_HD, &M::AllocAuxBuffer},
         {CMD_PERIPHERAL, &M::Peripheral},
         {CMD_GET_TRIGGER_COUNT, &M::GetTriggerCount},
+        {CMD_GET_TRIGGER_CAPS, &M::GetTriggerCaps},
+        {CMD_GET_TRIGGER_STATE, &M::GetTriggerState},
+        {CMD_SET_TRIGGER, &M::SetTrigger},
+        {CMD_SET_TRIGGER_ALT, &M::SetTriggerAlt},
+        {CMD_READ_TRIGGER_INPUTS, &M::ReadTriggerInputs},
+        {CMD_SET_RELAY, &M::SetRelay},
         {CMD_GET_TRACE_CONTROL, &M::GetTraceControl},
         {CMD_BOARD_REGISTER, &M::BoardRegister},
         {CMD_SET_INPUT, &M::SetInput},
@@ -225,7 +247,7 @@ CommandOutcome FirmwareModel::AllocAuxBuffer(const Parameters &parameters) {
 }
 
 // Writes store `count` 16-bit words from `reg` on; a read answers one word. A write of no
-// words to bus 6 ends a bulk load.
+// words to bus 6 ends a bulk load. Writes to the trigger logic's registers reach the lines.
 CommandOutcome FirmwareModel::Peripheral(const Parameters &parameters) {
     auto block = parameters.As<PeripheralBlock>();
     constexpr uint32_t kMostWords = std::size(PeripheralBlock{}.data);
@@ -239,12 +261,69 @@ CommandOutcome FirmwareModel::Peripheral(const Parameters &parameters) {
     registers.resize(kPeripheralRegisters);
     if (!write) return Result(uint32_t{registers[block.reg]});
     std::copy_n(block.data, count, registers.begin() + block.reg);
+    for (uint32_t reg = block.reg; reg < block.reg + count; ++reg)
+        TriggerLogicWritten(triggers_, block.bus, reg, registers);
     if (block.bus == kBulkLoadEndBus && count == 0)
         trace_.Add(kTraceText, {DspTrace::TextAddress(TraceText::kBulkLoadDone), 0, 0, 0}, timer_.Milliseconds());
     return Result(0);
 }
 
-CommandOutcome FirmwareModel::GetTriggerCount(const Parameters &) { return Result(kTriggerInputs); }
+// The trigger commands. By default the program sets and reads the lines itself. One that
+// leaves them to the host answers kTriggerHostHandles (CMD_GET_TRIGGER_COUNT: -1, it does
+// not count them); the host then drives the trigger logic through CMD_PERIPHERAL, reads the
+// lines with CMD_READ_TRIGGER_INPUTS and switches the relays with CMD_SET_RELAY, which every
+// program answers.
+CommandOutcome FirmwareModel::GetTriggerCount(const Parameters &) {
+    return Result(hostDrivesTriggers_ ? kRefused : static_cast<int32_t>(TriggerLines::kCount));
+}
+
+// {0, line} answered by the same block with word 7 the line's capabilities.
+CommandOutcome FirmwareModel::GetTriggerCaps(const Parameters &parameters) {
+    if (hostDrivesTriggers_) return Result(kTriggerHostHandles);
+    auto block = parameters.As<TriggerBlock>();
+    if (block.line >= TriggerLines::kCount) return Result(kRefused);
+    block.caps = TriggerLines::Caps(block.line);
+    return TriggerReply(block);
+}
+
+// {0, line} answered by the same block with word 2 the line's level.
+CommandOutcome FirmwareModel::GetTriggerState(const Parameters &parameters) {
+    if (hostDrivesTriggers_) return Result(kTriggerHostHandles);
+    auto block = parameters.As<TriggerBlock>();
+    if (block.line >= TriggerLines::kCount) return Result(kRefused);
+    block.state = triggers_.Level(block.line) ? 1 : 0;
+    return TriggerReply(block);
+}
+
+// {0, line, state, x1, x2, x3, x4}
+CommandOutcome FirmwareModel::SetTrigger(const Parameters &parameters) {
+    if (hostDrivesTriggers_) return Result(kTriggerHostHandles);
+    return SetTriggerLine(parameters.As<TriggerBlock>());
+}
+
+// A Cedar's other way of setting a line, which its host uses for lines 0-3 even when it
+// drives the trigger logic itself; the other boards do not know it.
+CommandOutcome FirmwareModel::SetTriggerAlt(const Parameters &parameters) {
+    if (modelCode_ != kModelCedar) return Result(kRefused);
+    return SetTriggerLine(parameters.As<TriggerBlock>());
+}
+
+// No line takes an x4. An x1 other than -1 sets a strobe line's pulse from x1 (delay) and x2
+// (width), as a host that drives the trigger logic does.
+CommandOutcome FirmwareModel::SetTriggerLine(const TriggerBlock &block) {
+    if (block.line >= TriggerLines::kCount || block.x[3] != 0) return Result(kRefused);
+    triggers_.SetState(block.line, block.state);
+    if (block.x[0] != -1) triggers_.SetPulse(block.line, {StrobeCounter(block.x[0]), StrobeCounter(block.x[1])});
+    return Result(0);
+}
+
+CommandOutcome FirmwareModel::ReadTriggerInputs(const Parameters &) { return Result(triggers_.Levels()); }
+
+// {relay, 1 on or 0 off}
+CommandOutcome FirmwareModel::SetRelay(const Parameters &parameters) {
+    auto block = parameters.As<RelayBlock>();
+    return Result(triggers_.SetRelay(block.relay, block.on != 0) ? 0 : kRefused);
+}
 
 CommandOutcome FirmwareModel::GetTraceControl(const Parameters &) { return Result(DspTrace::kControlAddress); }
 

@@ -8,9 +8,11 @@
 #include "dsp/dsp_trace.h"
 #include "dsp/event_mailbox.h"
 #include "dsp/memory_objects.h"
+#include "triggers/trigger_lines.h"
 #include "video/video.h"
 
 #include <korvo_wire/firmware.h>
+#include <korvo_wire/triggers.h>
 
 #include <array>
 #include <cstdint>
@@ -32,9 +34,10 @@ public:
     static constexpr uint32_t kAuxBase = 0x81000000;
     static constexpr uint32_t kAuxEnd = 0x84000000;
 
-    // `post` sends an event from the program's own threads (the frame clock).
+    // `post` sends an event from the program's own threads (the frame clock, the trigger
+    // inputs). `hostDrivesTriggers`: the program leaves the trigger lines to the host.
     FirmwareModel(const DspMemory &memory, RegisterFile &registers, TimerTicker &ticker, EventRegistry &interrupt,
-                  const HostMemory &host, const VideoBoard &board, Video::Poster post);
+                  const HostMemory &host, const VideoBoard &board, Video::Poster post, bool hostDrivesTriggers);
 
     // Everything the program keeps starts afresh.
     void Start(const wire::FirmwareIdentity &identity);
@@ -59,6 +62,8 @@ public:
     // The FPGA behind the DSP does not configure: every image is answered with a failure.
     // The board's, so it outlasts a program's start.
     void SetFpgaFault(bool fails) { fpgaFails_ = fails; }
+    // The board's trigger lines, with a lock of their own.
+    TriggerLines &Triggers() { return triggers_; }
 
 private:
     class Parameters;
@@ -81,6 +86,12 @@ private:
     CommandOutcome AllocAuxBuffer(const Parameters &);
     CommandOutcome Peripheral(const Parameters &);
     CommandOutcome GetTriggerCount(const Parameters &);
+    CommandOutcome GetTriggerCaps(const Parameters &);
+    CommandOutcome GetTriggerState(const Parameters &);
+    CommandOutcome SetTrigger(const Parameters &);
+    CommandOutcome SetTriggerAlt(const Parameters &);
+    CommandOutcome ReadTriggerInputs(const Parameters &);
+    CommandOutcome SetRelay(const Parameters &);
     CommandOutcome GetTraceControl(const Parameters &);
     CommandOutcome BoardRegister(const Parameters &);
     CommandOutcome AllocPagedBuffer(const Parameters &);
@@ -96,6 +107,9 @@ private:
     CommandOutcome ReleaseSurface(const Parameters &);
     CommandOutcome UnlockDest(const Parameters &);
 
+    // CMD_SET_TRIGGER as the program does it itself.
+    CommandOutcome SetTriggerLine(const wire::TriggerBlock &block);
+
     // Where the buffer a descriptor names lies; empty when the board cannot reach it.
     std::optional<HostTarget> TargetOf(const wire::DestDescriptor &descriptor) const;
 
@@ -108,6 +122,8 @@ private:
     };
 
     const HostMemory &host_;
+    const uint32_t modelCode_;
+    const bool hostDrivesTriggers_;
     DspTimer timer_;
     DspTrace trace_;
     EventMailbox events_;
@@ -118,7 +134,8 @@ private:
     uint64_t inputSelections_ = 0;
     uint32_t lastInputCode_ = 0;
     bool fpgaFails_ = false;
-    Video video_;  // last: its clock runs on everything above
+    TriggerLines triggers_;  // its pulse generator runs on everything above
+    Video video_;            // last: its clock runs on everything above
 };
 
 }  // namespace korvo::emulator

@@ -38,7 +38,7 @@ TEST(DspCommand, EachCommandIsAnsweredInTheMailbox) {
     const Exchange exchanges[] = {
         {CMD_PING, {}, {1}},
         {CMD_GET_TICK_RATE, {}, {1}},
-        {CMD_GET_TRIGGER_COUNT, {}, {4}},
+        {CMD_GET_TRIGGER_COUNT, {}, {16}},
         {CMD_GET_VIDEO_STATUS, {}, {1}},
         {CMD_GET_ADJUSTMENT, {0, 3, 0}, {0, 3, 128}},
         {CMD_SET_ADJUSTMENT, {0, 3, 77}, {0}},
