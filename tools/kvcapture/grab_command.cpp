@@ -173,7 +173,7 @@ int Grab(const Arguments &arguments) {
     EdgeQueue edges;
     const std::string edgeKind =  // as messages name it: "rising ", "falling " or nothing for any
         !trigger || trigger->edge == EdgeKind::Any ? "" : EdgeKindName(trigger->edge) + std::string(" ");
-    std::unique_ptr<TriggerWatch> watch;  // goes first: its callback uses the two above
+    std::unique_ptr<TriggerWatch> watch;  // ends first: its callback uses handOff and edges
     if (trigger) {
         watch =
             std::make_unique<TriggerWatch>(capture.Device(), triggerLine, trigger->edge, [&](const TriggerEdge &edge) {
