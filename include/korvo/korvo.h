@@ -111,7 +111,7 @@ typedef struct ITriggerDeviceVtbl {
     uint32_t (*Release)(ITriggerDevice *self);
     HRESULT (*GetTriggerCount)(ITriggerDevice *self, int32_t *count);
     HRESULT (*GetTriggerCaps)(ITriggerDevice *self, int32_t line, uint32_t *caps);
-    HRESULT (*SetTriggerState)
+    HRESULT(*SetTriggerState)
     (ITriggerDevice *self, int32_t line, int32_t state, int32_t x1, int32_t x2, int32_t x3, int32_t x4);
     HRESULT (*GetTriggerState)(ITriggerDevice *self, int32_t line, uint32_t *state);
     HRESULT (*SetTriggerCallback)(ITriggerDevice *self, IUnknown *container);

@@ -290,6 +290,12 @@ void CDM642::DispatchEvent(const DspEvent &event) {
         OnFrameDone(frame);
         return;
     }
+    case wire::EVT_TRIGGER: {
+        wire::TriggerEvent trigger;
+        std::memcpy(&trigger, event.payload, sizeof trigger);
+        OnTriggerEvent(trigger);
+        return;
+    }
     case wire::EVT_UNLOCK_DEST: {
         wire::UnlockDestEvent unlock;
         std::memcpy(&unlock, event.payload, sizeof unlock);

@@ -8,6 +8,8 @@
 #include "board/dsp_mailbox.h"
 #include "board/surface_map.h"
 #include "board/surface_slot_table.h"
+#include "board/trigger_callback.h"
+#include "board/trigger_lines.h"
 #include "core/com_object.h"
 #include "core/destination_interfaces.h"
 #include "core/device_interfaces.h"
@@ -37,7 +39,8 @@ class CDM642
                                   IID_IBaseDevice5, IID_IBaseDevice6>,
                        Implements<IDM642Debug4, IID_IDM642Debug, IID_IDM642Debug2, IID_IDM642Debug3, IID_IDM642Debug4>,
                        Implements<IDeviceTicks, IID_IDeviceTicks>, Implements<IDeviceEEPROM, IID_IDeviceEEPROM>,
-                       Implements<IVidstat, IID_IVidstat>, Implements<ISourceDescriptor, IID_ISourceDescriptor>> {
+                       Implements<IVidstat, IID_IVidstat>, Implements<ISourceDescriptor, IID_ISourceDescriptor>,
+                       Implements<ITriggerDevice, IID_ITriggerDevice>> {
 public:
     CDM642();
     CDM642(const CDM642 &) = delete;
@@ -98,6 +101,13 @@ public:
     HRESULT Disconnect(uint32_t cookie) override;
     HRESULT UpdateSurface(uint32_t slot, const wire::DestDescriptor *descriptor) override;
 
+    // ITriggerDevice: the trigger lines, and the callback their input changes run.
+    HRESULT GetTriggerCount(int32_t *count) override;
+    HRESULT GetTriggerCaps(int32_t line, uint32_t *caps) override;
+    HRESULT SetTriggerState(int32_t line, int32_t state, int32_t x1, int32_t x2, int32_t x3, int32_t x4) override;
+    HRESULT GetTriggerState(int32_t line, uint32_t *state) override;
+    HRESULT SetTriggerCallback(IUnknown *container) override;
+
     // Surfaces: a destination or container gets a slot and is described to the DSP;
     // `source` travels with it (an input, or kCurrentInputSource).
     static constexpr uint32_t kCurrentInputSource = 0x80000000;
@@ -127,6 +137,9 @@ public:
     void OnFrameDone(const wire::FrameDoneEvent &event);
     void GiveBackForeignFrame(uint32_t surfaceId) EXCLUDES(slotLock_);
     void OnUnlockDestEvent(const wire::UnlockDestEvent &event);
+    // Asks the program once, when the service thread starts, which lines a change reports.
+    void ReadTriggerInputCount();
+    void OnTriggerEvent(const wire::TriggerEvent &event);
 
 protected:
     virtual ~CDM642();
@@ -156,6 +169,8 @@ private:
     // Gives the buffer of a surface back to the DSP; `reply` gets the DSP's answer.
     HRESULT ReleaseSurface(uint32_t surfaceId, uint32_t *reply);
     void ApplyHostGain(IDestinationDescriptor5 *destination, const wire::FrameDoneEvent &event);
+    // True when strobe lines are set by the alternative trigger command (one Cedar variant).
+    bool StrobesByAlternativeTriggerCommand() const;
 
     ComPtr<IKernelInterface2> channel_;
     std::unique_ptr<GlobalRef> boardReference_;
@@ -180,6 +195,9 @@ private:
     std::unique_ptr<SurfaceSlotTable> slotTable_ GUARDED_BY(slotLock_);
     SurfaceMap surfaces_;
     GUID instance_{};  // tells this board's page tables and buffers from another board's
+    TriggerLines triggerLines_;
+    TriggerCallbackSlot triggerCallback_;
+    std::atomic<int32_t> triggerInputCount_{0};  // lines whose changes reach the callback
 };
 
 }  // namespace korvo

@@ -160,6 +160,7 @@ HRESULT CDM642::OpenBoard(int32_t boardIndex, int32_t noServiceThread) {
     }
     dspRunning_ = true;  // started here, or already running for another process
     hold.ReleaseHold();
+    triggerLines_.ForgetOverrides();  // the program just started, or this process never forced a line
     cpldDone_ = std::make_unique<platform::Event>(platform::Event::Mode::AutoReset, false);
 
     DebugPrint("StartServiceThread\n");

@@ -60,6 +60,10 @@ void ServiceThread::Run() {
     } else {
         interrupt.Reset();
         started_.Set();
+        // Asked only now: the opener waits a second for the thread to run, and the answer
+        // is not needed before the first event is taken.
+        DebugPrint("get the trigger count\n");
+        board_.ReadTriggerInputCount();
         uint32_t lastSync = 0;
         bool synchronised = false;
         platform::Event *waits[] = {&interrupt, &stop_};
