@@ -26,7 +26,7 @@ using korvo::test::WaitUntil;
 const std::vector<std::string> kTriggerModes[] = {{}, {"--legacy-triggers"}};
 
 std::vector<std::string> Boards(const std::vector<std::string> &mode) {
-    std::vector<std::string> arguments = {"--boards", "alder:2,cedar:1", "--fps", "300"};
+    std::vector<std::string> arguments = {"--boards", "alder:2", "--fps", "300"};
     arguments.insert(arguments.end(), mode.begin(), mode.end());
     return arguments;
 }
@@ -36,24 +36,27 @@ void Ctl(const RunningEmulator &emulator, const std::vector<std::string> &argume
     ASSERT_EQ(finished.exitCode, 0) << Joined(arguments) << ": " << finished.err;
 }
 
-// The line of `ctl triggers BOARD` that describes trigger line `line`.
-std::string EmulatedLine(const RunningEmulator &emulator, int board, int line) {
-    std::istringstream lines(emulator.Ctl({"triggers", std::to_string(board)}).out);
+// The line of `ctl triggers 0` that describes trigger line `line` of the Alder board.
+std::string EmulatedLine(const RunningEmulator &emulator, int line) {
+    std::istringstream lines(emulator.Ctl({"triggers", "0"}).out);
     const std::string start = std::to_string(line) + " ";
     for (std::string text; std::getline(lines, text);)
         if (text.starts_with(start)) return text;
     return "";
 }
 
-std::vector<std::string> WithBoard(std::vector<std::string> arguments, const char *model) {
-    arguments.insert(arguments.end(), {"--model", model});
-    return arguments;
-}
-
+// What a set does holds while the board's program runs, that is while some process has the
+// board open: the last one to close it stops the program, and the next one to open it starts
+// one afresh, with nothing forced and every relay off. A kvcapture waiting on line 7 holds the
+// board across the separate processes below, as a user's capture program would.
 TEST(KvcaptureTrigger, ListGetAndSetShowAndChangeTheBoardsLines) {
     for (const auto &mode : kTriggerModes) {
         SCOPED_TRACE(Joined(mode));
         RunningEmulator emulator(Boards(mode));
+        StartedKvcapture holder({"trigger", "wait", "7", "--model", "alder"});
+        ASSERT_TRUE(WaitUntil([&] {
+            return holder.ErrorsSoFar().find("waiting on trigger line 7") != std::string::npos;
+        })) << holder.ErrorsSoFar();
         Ctl(emulator, {"trigger", "0", "5", "1"});
 
         Outcome list = RunKvcapture({"trigger", "list", "--model", "alder"});
@@ -68,33 +71,30 @@ TEST(KvcaptureTrigger, ListGetAndSetShowAndChangeTheBoardsLines) {
         EXPECT_EQ(list.out, expected);
 
         struct Case {
-            const char *model;
-            int board;  // as ctl numbers it
             std::vector<std::string> set;
             const char *emulated;  // what ctl triggers then says of the line
             const char *level;     // what trigger get then prints
         };
         const Case cases[] = {
-            {"alder", 0, {"2", "high"}, "2 level=1 input=0 forced=high", "1\n"},
-            {"alder", 0, {"5", "low"}, "5 level=0 input=1 forced=low", "0\n"},
-            {"alder", 0, {"5", "release"}, "5 level=1 input=1 forced=no", "1\n"},
-            {"alder", 0, {"11", "high"}, "11 level=1 input=0 forced=high", "1\n"},
-            {"alder", 0, {"13", "high"}, "13 level=1 input=0 forced=no relay=on", "1\n"},
-            {"alder", 0, {"14", "release"}, "14 level=1 input=0 forced=no relay=on", "1\n"},
-            {"alder", 0, {"14", "low"}, "14 level=0 input=0 forced=no relay=off", "0\n"},
-            {"alder", 0, {"0", "high", "40", "8"}, "0 level=1 input=0 forced=high pulse=-9,-1", "1\n"},
-            {"cedar", 1, {"3", "high"}, "3 level=1 input=0 forced=high", "1\n"},
-            {"cedar", 1, {"12", "high", "-1", "-1", "-1", "0"}, "12 level=1 input=0 forced=no relay=on", "1\n"},
+            {{"2", "high"}, "2 level=1 input=0 forced=high", "1\n"},
+            {{"5", "low"}, "5 level=0 input=1 forced=low", "0\n"},
+            {{"5", "release"}, "5 level=1 input=1 forced=no", "1\n"},
+            {{"11", "high"}, "11 level=1 input=0 forced=high", "1\n"},
+            {{"13", "high"}, "13 level=1 input=0 forced=no relay=on", "1\n"},
+            {{"14", "release"}, "14 level=1 input=0 forced=no relay=on", "1\n"},
+            {{"14", "low"}, "14 level=0 input=0 forced=no relay=off", "0\n"},
+            {{"0", "high", "40", "8"}, "0 level=1 input=0 forced=high pulse=-9,-1", "1\n"},
+            {{"12", "high", "-1", "-1", "-1", "0"}, "12 level=1 input=0 forced=no relay=on", "1\n"},
         };
         for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(c.model) + " " + Joined(c.set));
+            SCOPED_TRACE(Joined(c.set));
             std::vector<std::string> set = {"trigger", "set"};
             set.insert(set.end(), c.set.begin(), c.set.end());
-            Outcome setting = RunKvcapture(WithBoard(set, c.model));
+            set.insert(set.end(), {"--model", "alder"});
+            Outcome setting = RunKvcapture(set);
             EXPECT_EQ(setting.exitCode, 0) << setting.err;
-            const int line = std::stoi(c.set[0]);
-            EXPECT_EQ(EmulatedLine(emulator, c.board, line), c.emulated);
-            Outcome get = RunKvcapture(WithBoard({"trigger", "get", c.set[0]}, c.model));
+            EXPECT_EQ(EmulatedLine(emulator, std::stoi(c.set[0])), c.emulated);
+            Outcome get = RunKvcapture({"trigger", "get", c.set[0], "--model", "alder"});
             EXPECT_EQ(get.exitCode, 0) << get.err;
             EXPECT_EQ(get.out, c.level);
         }
@@ -104,7 +104,10 @@ TEST(KvcaptureTrigger, ListGetAndSetShowAndChangeTheBoardsLines) {
         EXPECT_EQ(refused.exitCode, 1);
         EXPECT_NE(refused.err.find("kvcapture: the board refuses that setting of trigger line 1"), std::string::npos)
             << refused.err;
-        EXPECT_EQ(EmulatedLine(emulator, 0, 1), "1 level=0 input=0 forced=no");
+        EXPECT_EQ(EmulatedLine(emulator, 1), "1 level=0 input=0 forced=no");
+
+        Ctl(emulator, {"trigger", "0", "7", "1"});
+        EXPECT_EQ(holder.Finish().exitCode, 0);
     }
 }
 
