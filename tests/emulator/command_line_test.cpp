@@ -39,6 +39,7 @@ TEST(CommandLine, BadInputIsRefusedBeforeAnythingIsCreated) {
         {{"--boards", "alder:1", "--driver", "32", "--common-buffers", "0xFFFFF000:0x2000"}, "beyond 4 GiB"},
         {{"--boards", "alder:1", "--frobnicate"}, "unknown argument '--frobnicate'"},
         {{"--boards", "alder:1", "--daemon=yes"}, "--daemon takes no value"},
+        {{"--boards", "alder:1", "--legacy-triggers=1"}, "--legacy-triggers takes no value"},
         {{"--boards", "alder:1", "--fps", "0"}, "bad --fps '0'"},
         {{"--boards", "alder:1", "--fps", "fast"}, "bad --fps 'fast'"},
         {{"--boards", "alder:1", "--fps=20000"}, "bad --fps '20000'"},
@@ -63,7 +64,8 @@ TEST(CommandLine, HelpDescribesTheOptions) {
     Finished finished = RunEmulator({"--help"}, dir.Path());
     EXPECT_EQ(finished.exitCode, 0);
     for (const char *option : {"--boards", "--daemon", "--driver", "--no-map", "--eeprom", "--common-buffers",
-                               "--no-buffer-count", "--fps", "--log guest-errors", "ctl", "signal"})
+                               "--no-buffer-count", "--fps", "--log guest-errors", "--legacy-triggers", "ctl", "signal",
+                               "trigger BOARD LINE 0|1", "trigger BOARD LINE pulse HZ", "triggers BOARD"})
         EXPECT_NE(finished.out.find(option), std::string::npos) << option;
 }
 
