@@ -1,19 +1,15 @@
 // The command round trip (CMD_PING through the mailbox and doorbell) and the delay from an
 // event posted by the board to its handler running on the service thread.
 #include "board/debug_interfaces.h"
+#include "control_request.h"
 #include "emulator_process.h"
 
 #include <korvo/korvo.h>
 #include <korvo_wire/mailbox.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,22 +77,6 @@ public:
     std::atomic<int64_t> ranAt{0};
 };
 
-// Asks the emulator's control socket to post an event, without starting a process.
-bool PostEvent(const std::string &runtimeDirectory) {
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string path = runtimeDirectory + "/control";
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    bool ok = connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    const char line[] = "event 0 1000 1\n";
-    ok = ok && write(fd, line, sizeof line - 1) == ssize_t(sizeof line - 1);
-    char reply[64];
-    while (ok && read(fd, reply, sizeof reply) > 0) {}
-    close(fd);
-    return ok;
-}
-
 void BM_EventToHandler(benchmark::State &state) {
     auto *board = Board().board;
     if (!board) return state.SkipWithError("no board");
@@ -106,7 +86,8 @@ void BM_EventToHandler(benchmark::State &state) {
     for (auto _ : state) {
         handler.ranAt = 0;
         auto posted = Clock::now();
-        if (!PostEvent(Board().emulator.RuntimeDir())) return state.SkipWithError("post failed");
+        if (!korvo::bench::SendControlRequest(Board().emulator.RuntimeDir(), "event 0 1000 1"))
+            return state.SkipWithError("post failed");
         while (handler.ranAt == 0) std::this_thread::yield();
         samples.push_back(double(handler.ranAt - posted.time_since_epoch().count()) * 1e-3);
     }

@@ -1,16 +1,14 @@
 // kvcapture as a user runs it: a separate process against a running emulator.
 #include "emulator_process.h"
+#include "kvcapture_process.h"
 
 #include <korvo/korvo.h>
 #include <korvo_base/guid_text.h>
 
-#include <fcntl.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,66 +24,13 @@
 namespace {
 
 using korvo::base::GuidText;
+using korvo::test::ErrorTo;
+using korvo::test::Joined;
+using korvo::test::Outcome;
+using korvo::test::RunKvcapture;
 using korvo::test::RunningEmulator;
+using korvo::test::RunProgram;
 using korvo::test::TempDir;
-
-struct Outcome {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(int fd) {
-    std::string text;
-    std::array<char, 512> buffer;
-    for (ssize_t n; (n = read(fd, buffer.data(), buffer.size())) > 0;) text.append(buffer.data(), size_t(n));
-    return text;
-}
-
-enum class ErrorTo { File, Terminal };
-
-// Runs `program` with `arguments`. Standard error goes to a file, so that neither stream
-// can block the other, or to a terminal, which keeps the little it is given until read.
-Outcome RunProgram(const std::string &program, const std::vector<std::string> &arguments,
-                   ErrorTo errorTo = ErrorTo::File) {
-    int pipeFds[2], terminal = -1, terminalSide = -1;
-    FILE *errFile = std::tmpfile();
-    if (!errFile || pipe(pipeFds) != 0) return {-1, {}, {}};
-    if (errorTo == ErrorTo::Terminal && openpty(&terminal, &terminalSide, nullptr, nullptr, nullptr) != 0)
-        return {-1, {}, {}};
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        dup2(errorTo == ErrorTo::Terminal ? terminalSide : fileno(errFile), STDERR_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        std::vector<char *> argv{const_cast<char *>(program.c_str())};
-        for (const auto &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    if (terminalSide >= 0) close(terminalSide);
-    Outcome outcome{-1, ReadAll(pipeFds[0]), {}};
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::rewind(errFile);
-    outcome.err = ReadAll(terminal >= 0 ? terminal : fileno(errFile));  // a terminal ends with EIO
-    std::fclose(errFile);
-    if (terminal >= 0) close(terminal);
-    return outcome;
-}
-
-Outcome RunKvcapture(const std::vector<std::string> &arguments) { return RunProgram(KVCAPTURE_PATH, arguments); }
-
-std::string Joined(const std::vector<std::string> &arguments) {
-    std::string joined;
-    for (const auto &a : arguments) joined += a + " ";
-    return joined;
-}
 
 // Frames come fast, so that grabbing and streaming take little time.
 const std::vector<std::string> kFastBoards = {"--boards", "alder:2,birch:5", "--fps", "300"};

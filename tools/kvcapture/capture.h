@@ -52,6 +52,8 @@ public:
     ~Capture();
 
     bool IsReady() const { return ready_; }
+    // The open board, for what else a command does with it (its trigger lines).
+    KvHandle Device() const { return board_.Handle(); }
     // The first destination's memory, which holds the frame while its callback runs.
     const FrameMemory &Memory() const { return *connected_.front().memory; }
 

@@ -28,10 +28,14 @@ const std::vector<Command> &Commands() {
          "kvcapture configs [--file PATH]", Configs},
         {"grab", "capture frames and save each as an image file",
          "kvcapture grab " + kBoard + " --output PATH [--frames N] [--gray] [--width W --height H] [input options]" +
+             " [--on-trigger LINE [--edge rising|falling|any] [--timeout MS]]"
              "\n  --output PATH       .bmp, .jpg or .tif; %d in it stands for the frame number, from 0"
              "\n  --frames N          frames to save (default 1)"
              "\n  --gray              8-bit grey bitmap (.bmp)"
-             "\n  --width, --height   picture size (default: the input's, else 640x480)" +
+             "\n  --width, --height   picture size (default: the input's, else 640x480)"
+             "\n  --on-trigger LINE   save the frame that follows each edge on that trigger input"
+             "\n  --edge KIND         rising (default), falling or any"
+             "\n  --timeout MS        the longest wait for each edge (default: no limit); then exit 1" +
              kInput,
          Grab},
         {"stream", "capture frames without saving them and report rate, drops and CPU cost",
@@ -61,6 +65,17 @@ const std::vector<Command> &Commands() {
          "kvcapture setting get NAME [--default TEXT] [--file PATH]"
          "\n       kvcapture setting set NAME VALUE [--file PATH]",
          Setting},
+        {"trigger", "read and set a board's trigger lines and relays, or wait for edges on an input",
+         "kvcapture trigger list " + kBoard + "\n       kvcapture trigger get LINE " + kBoard +
+             "\n       kvcapture trigger set LINE low|high|release [X1 X2 X3 X4] " + kBoard +
+             "\n       kvcapture trigger wait LINE [--edges N] [--timeout MS] " + kBoard +
+             "\nlist prints 'LINE caps=input,output,relay,strobe level=0|1' per line; get prints the level."
+             "\nset forces an output low or high or releases it to follow its input; a relay is on for any"
+             "\nstate but low. X1 and X2 time a pulse on a strobe line (-1: none), X4 must be 0; those not"
+             "\ngiven are -1 -1 -1 0. wait prints 'line=LINE level=0|1 time=SECONDS' for each edge on an"
+             "\ninput, SECONDS since the wait began, and ends after N edges (default 1), or with exit 1"
+             "\nwhen none comes within MS (default: no limit).",
+         Trigger},
     };
     return commands;
 }

@@ -29,5 +29,6 @@ int Grab(const Arguments &arguments);
 int Stream(const Arguments &arguments);
 int Camera(const Arguments &arguments);
 int Setting(const Arguments &arguments);
+int Trigger(const Arguments &arguments);
 
 }  // namespace kvcapture

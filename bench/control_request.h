@@ -1,0 +1,13 @@
+// One request to a running emulator's control socket, sent as `korvo-emulator ctl` sends it
+// but without starting a process, so that a benchmark can time what the request sets off.
+#pragma once
+
+#include <string>
+
+namespace korvo::bench {
+
+// Sends `line` (no new line) to the emulator of `runtimeDir` and reads its answer to the end;
+// true when the answer is "ok".
+bool SendControlRequest(const std::string &runtimeDir, const std::string &line);
+
+}  // namespace korvo::bench
