@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string_view>
 
 namespace korvo::bench {
 
-bool SendControlRequest(const std::string &runtimeDir, const std::string &line) {
+std::optional<std::string> SendControlRequest(const std::string &runtimeDir, const std::string &line) {
+    constexpr std::string_view kOk = "ok\n";
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0) return std::nullopt;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string path = runtimeDir + "/control";
@@ -22,7 +24,8 @@ bool SendControlRequest(const std::string &runtimeDir, const std::string &line) 
     char buffer[256];
     for (ssize_t got; ok && (got = read(fd, buffer, sizeof buffer)) > 0;) answer.append(buffer, size_t(got));
     close(fd);
-    return ok && answer.starts_with("ok\n");
+    if (!ok || !answer.starts_with(kOk)) return std::nullopt;
+    return answer.substr(kOk.size());
 }
 
 }  // namespace korvo::bench

@@ -2,12 +2,13 @@
 // but without starting a process, so that a benchmark can time what the request sets off.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace korvo::bench {
 
-// Sends `line` (no new line) to the emulator of `runtimeDir` and reads its answer to the end;
-// true when the answer is "ok".
-bool SendControlRequest(const std::string &runtimeDir, const std::string &line);
+// Sends `line` (no new line) to the emulator of `runtimeDir` and reads its answer to the end:
+// what follows "ok" (often nothing), or nothing when the answer is not "ok".
+std::optional<std::string> SendControlRequest(const std::string &runtimeDir, const std::string &line);
 
 }  // namespace korvo::bench

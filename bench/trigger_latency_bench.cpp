@@ -1,8 +1,10 @@
 // The delay from an input edge to the application's trigger callback: 1000 edges on input
 // line 0 of an emulated Alder board, each asked of the emulator through its control socket
-// once the one before has reached the callback, timed from just before the request to the
+// once the one before has reached the callback. Each is timed from the moment the emulator
+// posted its event (its answer says when, on the monotonic clock both processes read) to the
 // callback's start. Reports the median and the 99th percentile against their goals (under
-// 100 us and under 1 ms).
+// 100 us and under 1 ms), and for comparison the same from just before the control request,
+// which adds the control socket's own round trip.
 #include "control_request.h"
 #include "emulator_process.h"
 
@@ -59,6 +61,24 @@ private:
 
 std::string SetLevel(int level) { return "trigger 0 " + std::to_string(kLine) + " " + std::to_string(level); }
 
+// The time in the emulator's answer to an edge: "edge posted at NS ns".
+std::optional<Clock::time_point> PostedAt(const std::string &answer) {
+    unsigned long long nanoseconds = 0;
+    if (std::sscanf(answer.c_str(), "edge posted at %llu ns", &nanoseconds) != 1) return std::nullopt;
+    return Clock::time_point(std::chrono::nanoseconds(nanoseconds));
+}
+
+double Microseconds(Clock::duration span) { return std::chrono::duration<double, std::micro>(span).count(); }
+
+struct Figures {
+    double median, p99;
+};
+
+Figures Summarise(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return {samples[samples.size() / 2], samples[size_t(double(samples.size() - 1) * 0.99)]};
+}
+
 const char *Verdict(bool met) { return met ? "goal met" : "GOAL MISSED"; }
 
 }  // namespace
@@ -77,25 +97,32 @@ int main() {
         std::fprintf(stderr, "trigger_latency_bench: the board takes no trigger callback\n");
         return 1;
     }
-    std::vector<double> samples;
+    std::vector<double> fromEdge, fromRequest;
     for (int edge = 1; edge <= kEdges; ++edge) {
         const Clock::time_point asked = Clock::now();
-        if (!korvo::bench::SendControlRequest(runtimeDir, SetLevel(edge % 2))) break;
+        std::optional<std::string> answer = korvo::bench::SendControlRequest(runtimeDir, SetLevel(edge % 2));
+        std::optional<Clock::time_point> posted = answer ? PostedAt(*answer) : std::nullopt;
+        if (!posted) {
+            std::fprintf(stderr, "trigger_latency_bench: edge %d was not posted\n", edge);
+            break;
+        }
         auto arrived = arrivals.WaitFor(edge);
-        if (!arrived) break;
-        samples.push_back(std::chrono::duration<double, std::micro>(*arrived - asked).count());
+        if (!arrived) {
+            std::fprintf(stderr, "trigger_latency_bench: edge %d did not reach the callback\n", edge);
+            break;
+        }
+        fromEdge.push_back(Microseconds(*arrived - *posted));
+        fromRequest.push_back(Microseconds(*arrived - asked));
     }
     kvSetTriggerCallback(device, nullptr, nullptr);
     kvCloseDevice(device);
-    if (samples.size() != size_t(kEdges)) {
-        std::fprintf(stderr, "trigger_latency_bench: edge %zu did not reach the callback\n", samples.size() + 1);
-        return 1;
-    }
-    std::sort(samples.begin(), samples.end());
-    const double median = samples[samples.size() / 2], p99 = samples[size_t(double(samples.size() - 1) * 0.99)];
+    if (fromEdge.size() != size_t(kEdges)) return 1;
+    const Figures edge = Summarise(fromEdge), request = Summarise(fromRequest);
     std::printf(
         "input edge to trigger callback, %d edges: median %.1f us (goal under %.0f us: %s), p99 %.1f us "
         "(goal under %.0f us: %s)\n",
-        kEdges, median, kMedianGoalUs, Verdict(median < kMedianGoalUs), p99, kP99GoalUs, Verdict(p99 < kP99GoalUs));
+        kEdges, edge.median, kMedianGoalUs, Verdict(edge.median < kMedianGoalUs), edge.p99, kP99GoalUs,
+        Verdict(edge.p99 < kP99GoalUs));
+    std::printf("control request to trigger callback: median %.1f us, p99 %.1f us\n", request.median, request.p99);
     return 0;
 }

@@ -7,7 +7,9 @@
 #include <korvo_wire/dsp_space.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <vector>
@@ -121,12 +123,15 @@ std::string Signal(Machine &machine, Arguments arguments) {
     return {};
 }
 
-// BOARD LINE 0|1, or BOARD LINE pulse HZ.
+// BOARD LINE 0|1, or BOARD LINE pulse HZ. A level that changed the input answers when its
+// event was posted, in nanoseconds of the machine's monotonic clock, so that a program can
+// time the way from the edge to its trigger callback.
 std::string Trigger(Machine &machine, Arguments arguments) {
     TriggerLines &lines = BoardArgument(machine, arguments[0]).Processor().Triggers();
     auto line = static_cast<uint32_t>(NumberArgument(arguments[1], UINT32_MAX, "trigger line"));
     const std::string &what = arguments[2];
     TriggerLines::Refusal refusal;
+    std::optional<TriggerLines::EdgeTime> edge;
     if (what == "pulse" && arguments.size() == 4) {
         const std::string &text = arguments[3];
         char *end = nullptr;
@@ -134,12 +139,14 @@ std::string Trigger(Machine &machine, Arguments arguments) {
         if (text.empty() || *end != '\0') throw ControlError("bad pulse rate '" + text + "'");
         refusal = lines.Pulse(line, rate);
     } else if ((what == "0" || what == "1") && arguments.size() == 3) {
-        refusal = lines.Drive(line, what == "1");
+        refusal = lines.Drive(line, what == "1", &edge);
     } else {
         throw ControlError("usage: trigger BOARD LINE 0|1|pulse HZ");
     }
     if (refusal) throw ControlError("board " + arguments[0] + ": " + *refusal);
-    return {};
+    if (!edge) return {};
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(edge->time_since_epoch()).count();
+    return "edge posted at " + std::to_string(nanoseconds) + " ns\n";
 }
 
 // One line per trigger line: "LINE level=L input=I forced=no|low|high", then " relay=on|off"

@@ -104,10 +104,11 @@ TriggerLines::Refusal TriggerLines::CheckInput(uint32_t line) {
     return std::nullopt;
 }
 
-TriggerLines::Refusal TriggerLines::Drive(uint32_t line, bool level) {
+TriggerLines::Refusal TriggerLines::Drive(uint32_t line, bool level, std::optional<EdgeTime> *edge) {
     if (Refusal refusal = CheckInput(line)) return refusal;
     generator_.Stop(line);
-    ChangeInput(line, level);
+    std::optional<EdgeTime> posted = ChangeInput(line, level);
+    if (edge) *edge = posted;
     return std::nullopt;
 }
 
@@ -122,7 +123,7 @@ TriggerLines::Refusal TriggerLines::Pulse(uint32_t line, double rate) {
     return std::nullopt;
 }
 
-void TriggerLines::ChangeInput(uint32_t line, std::optional<bool> level) {
+std::optional<TriggerLines::EdgeTime> TriggerLines::ChangeInput(uint32_t line, std::optional<bool> level) {
     std::lock_guard edge(edgeMutex_);
     TriggerEvent event{};
     {
@@ -134,7 +135,10 @@ void TriggerLines::ChangeInput(uint32_t line, std::optional<bool> level) {
     }
     // An event the mailbox cannot take is lost, as on the board when the host takes none:
     // the input has changed all the same.
-    if (event.levels != event.previous) post_(EVT_TRIGGER, std::array{event.levels, event.previous});
+    if (event.levels == event.previous) return std::nullopt;
+    const EdgeTime posted = std::chrono::steady_clock::now();
+    post_(EVT_TRIGGER, std::array{event.levels, event.previous});
+    return posted;
 }
 
 std::vector<TriggerLines::LineState> TriggerLines::States() const {

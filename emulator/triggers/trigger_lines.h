@@ -22,6 +22,7 @@
 #include <korvo_wire/triggers.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -82,9 +83,13 @@ public:
     // them released.
     void SetForced(uint32_t first, uint32_t count, uint32_t mask, uint32_t levels);
 
+    // When an input's change was posted to the host, on the machine's monotonic clock.
+    using EdgeTime = std::chrono::steady_clock::time_point;
+
     // The world's side: an input held at a level (ending any square wave on it), or a square
-    // wave of `rate` rising edges a second until the next Drive.
-    Refusal Drive(uint32_t line, bool level);
+    // wave of `rate` rising edges a second until the next Drive. `edge` gets the time the
+    // change was posted, and stays empty when the input already had that level.
+    Refusal Drive(uint32_t line, bool level, std::optional<EdgeTime> *edge = nullptr);
     Refusal Pulse(uint32_t line, double rate);
 
     std::vector<LineState> States() const;
@@ -92,8 +97,9 @@ public:
 private:
     static Refusal CheckInput(uint32_t line);
     bool LevelLocked(uint32_t line) const;
-    // Sets the input (toggles it when `level` is empty) and posts the change, if any.
-    void ChangeInput(uint32_t line, std::optional<bool> level);
+    // Sets the input (toggles it when `level` is empty) and posts the change, if any: then the
+    // time it was posted.
+    std::optional<EdgeTime> ChangeInput(uint32_t line, std::optional<bool> level);
 
     Poster post_;
     std::mutex edgeMutex_;  // one input change and its event at a time

@@ -250,7 +250,10 @@ TEST(TriggerLines, AnInputEdgePostsTheInputLevelsAfterAndBefore) {
     };
     for (const Step &step : steps) {
         ASSERT_EQ(host.Set(2, kTriggerHigh), 0u);
-        ASSERT_EQ(emulator.Ctl({"trigger", "0", step.line, step.level}).exitCode, 0);
+        Finished set = emulator.Ctl({"trigger", "0", step.line, step.level});
+        ASSERT_EQ(set.exitCode, 0);
+        // An edge says when it was posted; a level the input already had says nothing.
+        EXPECT_EQ(set.out.starts_with("edge posted at "), step.event[0] != 0) << set.out;
         if (step.event[0] == 0) continue;
         EXPECT_EQ(events.Next(), step.event) << step.line << " " << step.level;
     }
