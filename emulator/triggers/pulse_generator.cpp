@@ -45,8 +45,11 @@ void PulseGenerator::Run() {
             changed_.wait(lock);
             continue;
         }
-        auto soonest = std::ranges::min_element(waves_, {}, [](const auto &entry) { return entry.second.next; });
-        changed_.wait_until(lock, soonest->second.next);
+        // A copy: the wait reads its deadline again after waking, when Stop may have erased
+        // the wave it came from.
+        const Clock::time_point due =
+            std::ranges::min_element(waves_, {}, [](const auto &entry) { return entry.second.next; })->second.next;
+        changed_.wait_until(lock, due);
     }
 }
 
