@@ -199,7 +199,9 @@ private:
     std::unique_ptr<SurfaceSlotTable> slotTable_ GUARDED_BY(slotLock_);
     SurfaceMap surfaces_;
     GUID instance_{};  // tells this board's page tables and buffers from another board's
-    TriggerLines triggerLines_;
+    // Made at open and dropped at close, like the channel: its forced lines are shared by
+    // every process that has the board open.
+    std::unique_ptr<TriggerLines> triggerLines_;
     TriggerCallbackSlot triggerCallback_;
     std::atomic<int32_t> triggerInputCount_{0};  // lines whose changes reach the callback
 };

@@ -111,6 +111,8 @@ HRESULT CDM642::OpenBoard(int32_t boardIndex, int32_t noServiceThread) {
         slotTable_ = SurfaceSlotTable::Open(name);
         if (!slotTable_) return E_FAIL;
     }
+    triggerLines_ = TriggerLines::Open(name);
+    if (!triggerLines_) return E_FAIL;
     mailbox_ = std::make_unique<DspMailbox>(*channel_, *commandMutex_);
     ApplyPayloadOverride(channel_.get());
 
@@ -126,6 +128,10 @@ HRESULT CDM642::OpenBoard(int32_t boardIndex, int32_t noServiceThread) {
     const int32_t model = GetModelCode() == -1 ? modelWord : GetModelCode();
 
     if (reference & GlobalRef::kFirstOrLast) {
+        // The program starts afresh and forces nothing. The shared forced lines are usually
+        // new as well, but a process that opened them while the last user was closing the
+        // board keeps those of the stopped program alive.
+        triggerLines_->ForgetOverrides();
         if (HRESULT hr = HoldDsp(); Failed(hr)) return hr;
         const uint32_t configuration = MemoryConfigIndex(model, variantWord);
         DebugPrint("init the memory config %d\n", configuration);
@@ -160,7 +166,6 @@ HRESULT CDM642::OpenBoard(int32_t boardIndex, int32_t noServiceThread) {
     }
     dspRunning_ = true;  // started here, or already running for another process
     hold.ReleaseHold();
-    triggerLines_.ForgetOverrides();  // the program just started, or this process never forced a line
     cpldDone_ = std::make_unique<platform::Event>(platform::Event::Mode::AutoReset, false);
 
     DebugPrint("StartServiceThread\n");
@@ -222,6 +227,7 @@ HRESULT CDM642::Close() {
             if (!std::exchange(slotFree_[slot], true) && slotTable_) slotTable_->Give(slot);
         slotTable_.reset();
     }
+    triggerLines_.reset();
     commandMutex_.reset();
     hold.ReleaseHold();
     boardReference_.reset();

@@ -41,22 +41,24 @@ bool CDM642::StrobesByAlternativeTriggerCommand() const {
 
 HRESULT CDM642::GetTriggerCount(int32_t *count) {
     BoardTriggerPort port(*this, StrobesByAlternativeTriggerCommand());
-    return triggerLines_.Count(port, count);
+    return TriggerLines::Count(port, count);
 }
 
 HRESULT CDM642::GetTriggerCaps(int32_t line, uint32_t *caps) {
     BoardTriggerPort port(*this, StrobesByAlternativeTriggerCommand());
-    return triggerLines_.Caps(port, line, caps);
+    return TriggerLines::Caps(port, line, caps);
 }
 
 HRESULT CDM642::SetTriggerState(int32_t line, int32_t state, int32_t x1, int32_t x2, int32_t x3, int32_t x4) {
+    if (!triggerLines_) return E_FAIL;  // not open
     BoardTriggerPort port(*this, StrobesByAlternativeTriggerCommand());
-    return triggerLines_.SetState(port, line, state, {x1, x2, x3, x4});
+    return triggerLines_->SetState(port, line, state, {x1, x2, x3, x4});
 }
 
 HRESULT CDM642::GetTriggerState(int32_t line, uint32_t *state) {
+    if (!triggerLines_) return E_FAIL;  // not open
     BoardTriggerPort port(*this, StrobesByAlternativeTriggerCommand());
-    return triggerLines_.GetState(port, line, state);
+    return triggerLines_->GetState(port, line, state);
 }
 
 HRESULT CDM642::SetTriggerCallback(IUnknown *container) { return triggerCallback_.Install(container); }

@@ -1,6 +1,7 @@
 #include "board/trigger_lines.h"
 
 #include "core/debug_print.h"
+#include "platform/mutex.h"
 
 #include <korvo_wire/mailbox.h>
 #include <korvo_wire/triggers.h>
@@ -21,6 +22,44 @@ wire::TriggerBlock LineBlock(int32_t line, int32_t state = 0, const TriggerArgum
 // A line the host can drive: below the count, and one the masks have a bit for.
 bool HostDrivenLine(int32_t line, int32_t count) { return line >= 0 && line < count && line < kLinesWithABit; }
 
+// The forced lines after a set of `line` to `state`.
+ForcedTriggerLines Change(ForcedTriggerLines forced, uint32_t line, int32_t state) {
+    const uint32_t bit = 1u << line;
+    switch (state) {
+    case wire::kTriggerRelease: forced.mask &= ~bit; break;
+    case wire::kTriggerLow:
+        forced.mask |= bit;
+        forced.levels &= ~bit;
+        break;
+    case wire::kTriggerHigh:
+        forced.mask |= bit;
+        forced.levels |= bit;
+        break;
+    default: break;  // other states leave the line as it is
+    }
+    return forced;
+}
+
+void WriteStrobeLines(TriggerPort &board, ForcedTriggerLines forced, uint32_t line, const TriggerArguments &x) {
+    board.WritePeripheral(wire::kTriggerBusStrobe, wire::kStrobeForcedMask, uint16_t(forced.mask));
+    board.WritePeripheral(wire::kTriggerBusStrobe, wire::kStrobeForcedLevels, uint16_t(forced.levels));
+    if (x[0] == -1) return;
+    // The pulse's delay and width are counter values, sent a byte at a time.
+    const auto delay = uint16_t(1 - x[0] / 4);
+    const auto width = uint16_t(1 - x[1] / 4);
+    board.WritePeripheral(wire::kTriggerBusStrobe, wire::kStrobePulseLine, uint16_t(1u << line));
+    board.WritePeripheral(wire::kTriggerBusStrobe, wire::kStrobeDelayLow, delay & 0xFF);
+    board.WritePeripheral(wire::kTriggerBusStrobe, wire::kStrobeDelayHigh, delay >> 8);
+    board.WritePeripheral(wire::kTriggerBusStrobe, wire::kStrobeWidthLow, width & 0xFF);
+    board.WritePeripheral(wire::kTriggerBusStrobe, wire::kStrobeWidthHigh, width >> 8);
+}
+
+void WritePlainLines(TriggerPort &board, ForcedTriggerLines forced) {
+    const uint32_t first = wire::kFirstPlainTrigger;
+    board.WritePeripheral(wire::kTriggerBusPlain, wire::kPlainFreeMask, uint16_t(~(forced.mask >> first)));
+    board.WritePeripheral(wire::kTriggerBusPlain, wire::kPlainForcedLevels, uint16_t(forced.levels >> first));
+}
+
 }  // namespace
 
 uint32_t HostDrivenTriggerCaps(int32_t line) {
@@ -31,6 +70,27 @@ uint32_t HostDrivenTriggerCaps(int32_t line) {
     if (uint32_t(line) < wire::kFirstRelayTrigger + wire::kRelayTriggers)
         return wire::kTriggerCapOutput | wire::kTriggerCapRelay;
     return 0;
+}
+
+std::unique_ptr<TriggerLines> TriggerLines::Open(const std::string &boardName) {
+    auto lock = platform::NamedMutex::Create(boardName + " Trigger Lines Mutex");
+    if (!lock) return nullptr;
+    // The first holder after everybody let go finds the section zero: nothing forced.
+    auto section = platform::NamedSection::Open(boardName + " Trigger Lines", sizeof(uint64_t));
+    if (!section) return nullptr;
+    return std::unique_ptr<TriggerLines>(new TriggerLines(std::move(lock), std::move(section)));
+}
+
+TriggerLines::TriggerLines(std::unique_ptr<platform::NamedMutex> lock, std::unique_ptr<platform::NamedSection> section)
+    : lock_(std::move(lock)), section_(std::move(section)), forced_(static_cast<uint64_t *>(section_->data())) {}
+
+ForcedTriggerLines TriggerLines::Forced() const {
+    const uint64_t word = __atomic_load_n(forced_, __ATOMIC_ACQUIRE);
+    return {uint32_t(word), uint32_t(word >> 32)};
+}
+
+void TriggerLines::SetForced(ForcedTriggerLines forced) {
+    __atomic_store_n(forced_, uint64_t(forced.levels) << 32 | forced.mask, __ATOMIC_RELEASE);
 }
 
 HRESULT TriggerLines::Count(TriggerPort &board, int32_t *count) {
@@ -70,10 +130,12 @@ HRESULT TriggerLines::GetState(TriggerPort &board, int32_t line, uint32_t *state
     int32_t count = 0;
     if (Failed(Count(board, &count)) || !HostDrivenLine(line, count)) return E_FAIL;
     {
-        // The bit and its level are read together: a forced line answers its forced level.
-        platform::MutexLock guard(lock_);
-        if (forcedMask_ >> line & 1) {
-            *state = forcedLevels_ >> line & 1;
+        // A forced line answers its forced level; under the lock, so that a set under way
+        // (in any process) has reached the trigger logic before its line answers the new one.
+        platform::MutexLock guard(*lock_);
+        const ForcedTriggerLines forced = Forced();
+        if (forced.mask >> line & 1) {
+            *state = forced.levels >> line & 1;
             return S_OK;
         }
     }
@@ -94,34 +156,22 @@ HRESULT TriggerLines::SetState(TriggerPort &board, int32_t line, int32_t state, 
     int32_t count = 0;
     if (Failed(Count(board, &count)) || !HostDrivenLine(line, count)) return E_FAIL;
     if (x[3] != 0) return E_NOTIMPL;
-    platform::MutexLock guard(lock_);
+    platform::MutexLock guard(*lock_);
     return DriveLine(board, uint32_t(line), state, x);
 }
 
 void TriggerLines::ForgetOverrides() {
-    platform::MutexLock guard(lock_);
-    forcedMask_ = 0;
-    forcedLevels_ = 0;
+    platform::MutexLock guard(*lock_);
+    SetForced({});
 }
 
 HRESULT TriggerLines::DriveLine(TriggerPort &board, uint32_t line, int32_t state, const TriggerArguments &x) {
-    const uint32_t bit = 1u << line;
-    switch (state) {
-    case wire::kTriggerRelease: forcedMask_ &= ~bit; break;
-    case wire::kTriggerLow:
-        forcedMask_ |= bit;
-        forcedLevels_ &= ~bit;
-        break;
-    case wire::kTriggerHigh:
-        forcedMask_ |= bit;
-        forcedLevels_ |= bit;
-        break;
-    default: break;  // other states leave the line as it is
-    }
+    const ForcedTriggerLines forced = Change(Forced(), line, state);
+    SetForced(forced);
 
     if (line < wire::kFirstPlainTrigger) {
         if (!board.StrobesByAlternativeCommand()) {
-            WriteStrobeLines(board, line, x);
+            WriteStrobeLines(board, forced, line, x);
             return S_OK;
         }
         // These boards take the whole set through the alternative command, sent twice.
@@ -133,7 +183,7 @@ HRESULT TriggerLines::DriveLine(TriggerPort &board, uint32_t line, int32_t state
         return S_OK;
     }
     if (line < wire::kFirstRelayTrigger) {
-        WritePlainLines(board);
+        WritePlainLines(board, forced);
         return S_OK;
     }
     if (line < wire::kFirstRelayTrigger + wire::kRelayTriggers) {
@@ -145,26 +195,6 @@ HRESULT TriggerLines::DriveLine(TriggerPort &board, uint32_t line, int32_t state
     }
     // Lines past the relays have no hardware of the host's: only their forced state is kept.
     return S_OK;
-}
-
-void TriggerLines::WriteStrobeLines(TriggerPort &board, uint32_t line, const TriggerArguments &x) {
-    board.WritePeripheral(wire::kTriggerBusStrobe, wire::kStrobeForcedMask, uint16_t(forcedMask_));
-    board.WritePeripheral(wire::kTriggerBusStrobe, wire::kStrobeForcedLevels, uint16_t(forcedLevels_));
-    if (x[0] == -1) return;
-    // The pulse's delay and width are counter values, sent a byte at a time.
-    const auto delay = uint16_t(1 - x[0] / 4);
-    const auto width = uint16_t(1 - x[1] / 4);
-    board.WritePeripheral(wire::kTriggerBusStrobe, wire::kStrobePulseLine, uint16_t(1u << line));
-    board.WritePeripheral(wire::kTriggerBusStrobe, wire::kStrobeDelayLow, delay & 0xFF);
-    board.WritePeripheral(wire::kTriggerBusStrobe, wire::kStrobeDelayHigh, delay >> 8);
-    board.WritePeripheral(wire::kTriggerBusStrobe, wire::kStrobeWidthLow, width & 0xFF);
-    board.WritePeripheral(wire::kTriggerBusStrobe, wire::kStrobeWidthHigh, width >> 8);
-}
-
-void TriggerLines::WritePlainLines(TriggerPort &board) {
-    const uint32_t first = wire::kFirstPlainTrigger;
-    board.WritePeripheral(wire::kTriggerBusPlain, wire::kPlainFreeMask, uint16_t(~(forcedMask_ >> first)));
-    board.WritePeripheral(wire::kTriggerBusPlain, wire::kPlainForcedLevels, uint16_t(forcedLevels_ >> first));
 }
 
 }  // namespace korvo

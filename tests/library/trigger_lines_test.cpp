@@ -1,15 +1,22 @@
 // The trigger lines against a recording board: what the program is asked, and, when it
 // leaves the work to the host, exactly which trigger logic registers, relay commands and
-// alternative commands the host sends, and what it answers from the lines it forced.
+// alternative commands the host sends, and what it answers from the lines it forced, also
+// when several holders of one board (as processes would) force lines of one group.
 #include "board/trigger_lines.h"
 
 #include <korvo_wire/mailbox.h>
 #include <korvo_wire/triggers.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -117,6 +124,19 @@ private:
     std::vector<wire::TriggerBlock> alternatives_;
 };
 
+// A board name no other board of any test shares: it carries the process and a count.
+std::string FreshBoardName() {
+    static std::atomic<int> boards = 0;
+    return "trigger lines test " + std::to_string(getpid()) + " " + std::to_string(boards++);
+}
+
+// The lines of a board as one process sees them; holders of the same name share them.
+std::unique_ptr<TriggerLines> OpenLines(const std::string &boardName = FreshBoardName()) {
+    std::unique_ptr<TriggerLines> lines = TriggerLines::Open(boardName);
+    if (!lines) ADD_FAILURE() << "cannot open the trigger lines of " << boardName;
+    return lines;
+}
+
 TEST(TriggerLines, CountIsTheProgramsOrSixteenWhenItDoesNotCount) {
     struct Case {
         int32_t status;
@@ -136,9 +156,8 @@ TEST(TriggerLines, CountIsTheProgramsOrSixteenWhenItDoesNotCount) {
         RecordingBoard board;
         board.status[wire::CMD_GET_TRIGGER_COUNT] = c.status;
         if (c.fails) board.failing.insert(wire::CMD_GET_TRIGGER_COUNT);
-        TriggerLines lines;
         int32_t count = -5;
-        EXPECT_EQ(lines.Count(board, &count), c.hr);
+        EXPECT_EQ(TriggerLines::Count(board, &count), c.hr);
         EXPECT_EQ(count, c.count);
     }
 }
@@ -170,9 +189,8 @@ TEST(TriggerLines, CapsAreTheProgramsUnlessItLeavesThemToTheHost) {
         RecordingBoard board;
         board.status[wire::CMD_GET_TRIGGER_CAPS] = c.status;
         board.reply.caps = 0x5A;
-        TriggerLines lines;
         uint32_t caps = 0xEE;
-        EXPECT_EQ(lines.Caps(board, c.line, &caps), c.hr);
+        EXPECT_EQ(TriggerLines::Caps(board, c.line, &caps), c.hr);
         EXPECT_EQ(caps, c.caps);
     }
 }
@@ -215,8 +233,8 @@ TEST(TriggerLines, HostDrivenSetsWriteExactlyTheirLinesHardware) {
     for (const HostSetCase &c : cases) {
         SCOPED_TRACE(c.what);
         RecordingBoard board;
-        TriggerLines lines;
-        EXPECT_EQ(lines.SetState(board, c.line, c.state, c.x), c.hr);
+        auto lines = OpenLines();
+        EXPECT_EQ(lines->SetState(board, c.line, c.state, c.x), c.hr);
         ASSERT_EQ(board.Sets().size(), 1u) << "the program is asked first";
         const wire::TriggerBlock asked{0, uint32_t(c.line), uint32_t(c.state), {c.x[0], c.x[1], c.x[2], c.x[3]}, 0};
         EXPECT_TRUE(SameBlock(board.Sets()[0], asked));
@@ -233,18 +251,18 @@ TEST(TriggerLines, HostDrivenSetsWriteExactlyTheirLinesHardware) {
 
 TEST(TriggerLines, ForcedLinesAccumulateInTheMasksTheLogicIsWritten) {
     RecordingBoard board;
-    TriggerLines lines;
-    ASSERT_EQ(lines.SetState(board, 0, 1, kNoTriggerArguments), S_OK);
-    ASSERT_EQ(lines.SetState(board, 2, 0, kNoTriggerArguments), S_OK);
-    ASSERT_EQ(lines.SetState(board, 6, 1, kNoTriggerArguments), S_OK);
+    auto lines = OpenLines();
+    ASSERT_EQ(lines->SetState(board, 0, 1, kNoTriggerArguments), S_OK);
+    ASSERT_EQ(lines->SetState(board, 2, 0, kNoTriggerArguments), S_OK);
+    ASSERT_EQ(lines->SetState(board, 6, 1, kNoTriggerArguments), S_OK);
     board.Forget();
-    ASSERT_EQ(lines.SetState(board, 3, 1, kNoTriggerArguments), S_OK);
+    ASSERT_EQ(lines->SetState(board, 3, 1, kNoTriggerArguments), S_OK);
     EXPECT_EQ(board.Writes(), (std::vector<RegisterWrite>{{4, 0x20, 0x4D}, {4, 0x21, 0x49}}));
     board.Forget();
-    ASSERT_EQ(lines.SetState(board, 0, 2, kNoTriggerArguments), S_OK);
+    ASSERT_EQ(lines->SetState(board, 0, 2, kNoTriggerArguments), S_OK);
     EXPECT_EQ(board.Writes(), (std::vector<RegisterWrite>{{4, 0x20, 0x4C}, {4, 0x21, 0x49}}));
     board.Forget();
-    ASSERT_EQ(lines.SetState(board, 7, 0, kNoTriggerArguments), S_OK);
+    ASSERT_EQ(lines->SetState(board, 7, 0, kNoTriggerArguments), S_OK);
     EXPECT_EQ(board.Writes(), (std::vector<RegisterWrite>{{3, 6, 0xFFF3}, {3, 2, 0x04}}));
 }
 
@@ -267,9 +285,9 @@ TEST(TriggerLines, AlternativeBoardsSendTheSetTwiceForStrobeLines) {
         RecordingBoard board;
         board.alternativeStrobes = true;
         if (c.altFails) board.failing.insert(wire::CMD_SET_TRIGGER_ALT);
-        TriggerLines lines;
+        auto lines = OpenLines();
         const TriggerArguments x = {40, 8, 3, 0};
-        EXPECT_EQ(lines.SetState(board, c.line, 1, x), c.hr);
+        EXPECT_EQ(lines->SetState(board, c.line, 1, x), c.hr);
         const std::vector<wire::TriggerBlock> alternatives = board.Alternatives();
         ASSERT_EQ(alternatives.size(), c.alternatives);
         for (const wire::TriggerBlock &block : alternatives) EXPECT_TRUE(SameBlock(block, board.Sets()[0]));
@@ -298,10 +316,10 @@ TEST(TriggerLines, AProgramThatHandlesTheLinesIsTheOnlyOneAsked) {
         board.status[wire::CMD_GET_TRIGGER_STATE] = c.status;
         board.reply.state = 1;
         if (c.fails) board.failing = {wire::CMD_SET_TRIGGER, wire::CMD_GET_TRIGGER_STATE};
-        TriggerLines lines;
-        EXPECT_EQ(lines.SetState(board, 13, 1, kNoTriggerArguments), c.hr);
+        auto lines = OpenLines();
+        EXPECT_EQ(lines->SetState(board, 13, 1, kNoTriggerArguments), c.hr);
         uint32_t state = 0xEE;
-        EXPECT_EQ(lines.GetState(board, 5, &state), c.hr);
+        EXPECT_EQ(lines->GetState(board, 5, &state), c.hr);
         EXPECT_EQ(state, c.state);
         EXPECT_EQ(board.Commands(), (std::vector<uint32_t>{wire::CMD_SET_TRIGGER, wire::CMD_GET_TRIGGER_STATE}));
         EXPECT_TRUE(board.Writes().empty());
@@ -311,68 +329,114 @@ TEST(TriggerLines, AProgramThatHandlesTheLinesIsTheOnlyOneAsked) {
 TEST(TriggerLines, AForcedLineAnswersItsLevelWithoutReadingTheInputs) {
     RecordingBoard board;
     board.inputs = 0;
-    TriggerLines lines;
+    auto lines = OpenLines();
     uint32_t state = 0xEE;
 
-    ASSERT_EQ(lines.SetState(board, 5, 1, kNoTriggerArguments), S_OK);
-    EXPECT_EQ(lines.GetState(board, 5, &state), S_OK);
+    ASSERT_EQ(lines->SetState(board, 5, 1, kNoTriggerArguments), S_OK);
+    EXPECT_EQ(lines->GetState(board, 5, &state), S_OK);
     EXPECT_EQ(state, 1u);
     board.inputs = 1u << 5;
-    ASSERT_EQ(lines.SetState(board, 5, 0, kNoTriggerArguments), S_OK);
-    EXPECT_EQ(lines.GetState(board, 5, &state), S_OK);
+    ASSERT_EQ(lines->SetState(board, 5, 0, kNoTriggerArguments), S_OK);
+    EXPECT_EQ(lines->GetState(board, 5, &state), S_OK);
     EXPECT_EQ(state, 0u);
     EXPECT_EQ(board.Sent(wire::CMD_READ_TRIGGER_INPUTS), 0u);
 
-    ASSERT_EQ(lines.SetState(board, 5, 2, kNoTriggerArguments), S_OK);
-    EXPECT_EQ(lines.GetState(board, 5, &state), S_OK);
+    ASSERT_EQ(lines->SetState(board, 5, 2, kNoTriggerArguments), S_OK);
+    EXPECT_EQ(lines->GetState(board, 5, &state), S_OK);
     EXPECT_EQ(state, 1u) << "released, it follows its input";
     EXPECT_EQ(board.Sent(wire::CMD_READ_TRIGGER_INPUTS), 1u);
 
-    ASSERT_EQ(lines.SetState(board, 5, 0, kNoTriggerArguments), S_OK);
-    lines.ForgetOverrides();
-    EXPECT_EQ(lines.GetState(board, 5, &state), S_OK);
+    ASSERT_EQ(lines->SetState(board, 5, 0, kNoTriggerArguments), S_OK);
+    lines->ForgetOverrides();
+    EXPECT_EQ(lines->GetState(board, 5, &state), S_OK);
     EXPECT_EQ(state, 1u) << "a board brought up afresh forces nothing";
 
     state = 0xEE;
-    EXPECT_EQ(lines.GetState(board, 16, &state), E_FAIL);
-    EXPECT_EQ(lines.GetState(board, -1, &state), E_FAIL);
+    EXPECT_EQ(lines->GetState(board, 16, &state), E_FAIL);
+    EXPECT_EQ(lines->GetState(board, -1, &state), E_FAIL);
     EXPECT_EQ(state, 0xEEu);
 }
 
 // Two threads force their own line high and release it again and again, and end forced
 // high: the remembered lines and the last state the logic was given must hold both, and
-// every mask written is followed by its levels, not by another thread's mask.
+// every mask written is followed by its levels, not by another thread's mask. The threads
+// share one holder of the board's lines, or hold them each, as two processes do.
 TEST(TriggerLines, TwoThreadsSettingLinesAtOnceKeepEachOthersChanges) {
     constexpr int kRounds = 2000;
-    RecordingBoard board;
-    board.yieldOnWrites = true;
-    TriggerLines lines;
-    auto drive = [&](int32_t line) {
-        for (int round = 0; round < kRounds; ++round) {
+    for (bool holderEach : {false, true}) {
+        SCOPED_TRACE(holderEach ? "a holder each" : "one holder");
+        RecordingBoard board;
+        board.yieldOnWrites = true;
+        const std::string name = FreshBoardName();
+        auto firstLines = OpenLines(name);
+        auto secondLines = holderEach ? OpenLines(name) : nullptr;
+        TriggerLines &secondHolder = holderEach ? *secondLines : *firstLines;
+        auto drive = [&](TriggerLines &lines, int32_t line) {
+            for (int round = 0; round < kRounds; ++round) {
+                EXPECT_EQ(lines.SetState(board, line, 1, kNoTriggerArguments), S_OK);
+                EXPECT_EQ(lines.SetState(board, line, 2, kNoTriggerArguments), S_OK);
+            }
             EXPECT_EQ(lines.SetState(board, line, 1, kNoTriggerArguments), S_OK);
-            EXPECT_EQ(lines.SetState(board, line, 2, kNoTriggerArguments), S_OK);
-        }
-        EXPECT_EQ(lines.SetState(board, line, 1, kNoTriggerArguments), S_OK);
-    };
-    std::thread first(drive, 0);
-    std::thread second(drive, 1);
-    first.join();
-    second.join();
+        };
+        std::thread first(drive, std::ref(*firstLines), 0);
+        std::thread second(drive, std::ref(secondHolder), 1);
+        first.join();
+        second.join();
 
-    const std::vector<RegisterWrite> writes = board.Writes();
-    ASSERT_EQ(writes.size(), size_t(2 * (4 * kRounds + 2)));
-    for (size_t i = 0; i < writes.size(); i += 2) {
-        ASSERT_EQ(writes[i].reg, wire::kStrobeForcedMask) << "write " << i;
-        ASSERT_EQ(writes[i + 1].reg, wire::kStrobeForcedLevels) << "write " << i + 1;
+        const std::vector<RegisterWrite> writes = board.Writes();
+        ASSERT_EQ(writes.size(), size_t(2 * (4 * kRounds + 2)));
+        for (size_t i = 0; i < writes.size(); i += 2) {
+            ASSERT_EQ(writes[i].reg, wire::kStrobeForcedMask) << "write " << i;
+            ASSERT_EQ(writes[i + 1].reg, wire::kStrobeForcedLevels) << "write " << i + 1;
+        }
+        EXPECT_EQ(writes[writes.size() - 2].value, 0x3) << "the logic's last mask has both lines";
+        EXPECT_EQ(writes[writes.size() - 1].value, 0x3) << "and their levels";
+        uint32_t state = 0;
+        for (int32_t line : {0, 1}) {
+            EXPECT_EQ(firstLines->GetState(board, line, &state), S_OK);
+            EXPECT_EQ(state, 1u);
+        }
+        EXPECT_EQ(board.Sent(wire::CMD_READ_TRIGGER_INPUTS), 0u) << "both lines are remembered as forced";
     }
-    EXPECT_EQ(writes[writes.size() - 2].value, 0x3) << "the logic's last mask has both lines";
-    EXPECT_EQ(writes[writes.size() - 1].value, 0x3) << "and their levels";
-    uint32_t state = 0;
-    for (int32_t line : {0, 1}) {
-        EXPECT_EQ(lines.GetState(board, line, &state), S_OK);
-        EXPECT_EQ(state, 1u);
-    }
-    EXPECT_EQ(board.Sent(wire::CMD_READ_TRIGGER_INPUTS), 0u) << "both lines are remembered as forced";
+}
+
+// Every process that has a board open holds its lines under the board's name: a set from one
+// writes each group with the lines the others forced in it, and only the board's program
+// starting afresh, or the last holder letting go, forgets them. Another name (another board,
+// or another start of this one) shares nothing.
+TEST(TriggerLines, HoldersOfOneBoardShareTheLinesTheyForced) {
+    const std::string name = FreshBoardName();
+    auto first = OpenLines(name);
+    auto second = OpenLines(name);
+    auto elsewhere = OpenLines();
+    RecordingBoard board;
+    ASSERT_EQ(first->SetState(board, 2, 1, kNoTriggerArguments), S_OK);
+    ASSERT_EQ(first->SetState(board, 9, 0, kNoTriggerArguments), S_OK);
+    board.Forget();
+    ASSERT_EQ(second->SetState(board, 0, 1, kNoTriggerArguments), S_OK);
+    ASSERT_EQ(second->SetState(board, 4, 1, kNoTriggerArguments), S_OK);
+    EXPECT_EQ(board.Writes(),
+              (std::vector<RegisterWrite>{{4, 0x20, 0x205}, {4, 0x21, 0x5}, {3, 6, 0xFFDE}, {3, 2, 0x1}}));
+    uint32_t state = 0xEE;
+    EXPECT_EQ(first->GetState(board, 0, &state), S_OK);
+    EXPECT_EQ(state, 1u) << "forced by the other holder";
+    EXPECT_EQ(board.Sent(wire::CMD_READ_TRIGGER_INPUTS), 0u);
+
+    board.Forget();
+    ASSERT_EQ(elsewhere->SetState(board, 1, 1, kNoTriggerArguments), S_OK);
+    EXPECT_EQ(board.Writes(), (std::vector<RegisterWrite>{{4, 0x20, 0x2}, {4, 0x21, 0x2}}));
+
+    second->ForgetOverrides();
+    EXPECT_EQ(first->GetState(board, 2, &state), S_OK);
+    EXPECT_EQ(board.Sent(wire::CMD_READ_TRIGGER_INPUTS), 1u) << "forgotten for every holder";
+    ASSERT_EQ(first->SetState(board, 9, 0, kNoTriggerArguments), S_OK);
+
+    first.reset();
+    second.reset();
+    board.Forget();
+    ASSERT_EQ(OpenLines(name)->SetState(board, 4, 1, kNoTriggerArguments), S_OK);
+    EXPECT_EQ(board.Writes(), (std::vector<RegisterWrite>{{3, 6, 0xFFFE}, {3, 2, 0x1}}))
+        << "line 9 went with the last holder";
 }
 
 }  // namespace

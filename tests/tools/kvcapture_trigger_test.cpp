@@ -4,6 +4,7 @@
 #include "emulator_process.h"
 #include "kvcapture_process.h"
 
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -36,19 +37,20 @@ void Ctl(const RunningEmulator &emulator, const std::vector<std::string> &argume
     ASSERT_EQ(finished.exitCode, 0) << Joined(arguments) << ": " << finished.err;
 }
 
-// The line of `ctl triggers 0` that describes trigger line `line` of the Alder board.
-std::string EmulatedLine(const RunningEmulator &emulator, int line) {
+// What `ctl triggers 0` says of each trigger line of the Alder board, by line.
+std::map<int, std::string> EmulatedLines(const RunningEmulator &emulator) {
+    std::map<int, std::string> shown;
     std::istringstream lines(emulator.Ctl({"triggers", "0"}).out);
-    const std::string start = std::to_string(line) + " ";
     for (std::string text; std::getline(lines, text);)
-        if (text.starts_with(start)) return text;
-    return "";
+        if (!text.empty()) shown[std::stoi(text)] = text;
+    return shown;
 }
 
 // What a set does holds while the board's program runs, that is while some process has the
 // board open: the last one to close it stops the program, and the next one to open it starts
 // one afresh, with nothing forced and every relay off. A kvcapture waiting on line 7 holds the
-// board across the separate processes below, as a user's capture program would.
+// board across the separate processes below, as a user's capture program would; each set
+// leaves the lines the earlier processes set as they were, also those of its own group.
 TEST(KvcaptureTrigger, ListGetAndSetShowAndChangeTheBoardsLines) {
     for (const auto &mode : kTriggerModes) {
         SCOPED_TRACE(Joined(mode));
@@ -80,12 +82,14 @@ TEST(KvcaptureTrigger, ListGetAndSetShowAndChangeTheBoardsLines) {
             {{"5", "low"}, "5 level=0 input=1 forced=low", "0\n"},
             {{"5", "release"}, "5 level=1 input=1 forced=no", "1\n"},
             {{"11", "high"}, "11 level=1 input=0 forced=high", "1\n"},
+            {{"4", "low"}, "4 level=0 input=0 forced=low", "0\n"},
             {{"13", "high"}, "13 level=1 input=0 forced=no relay=on", "1\n"},
             {{"14", "release"}, "14 level=1 input=0 forced=no relay=on", "1\n"},
             {{"14", "low"}, "14 level=0 input=0 forced=no relay=off", "0\n"},
             {{"0", "high", "40", "8"}, "0 level=1 input=0 forced=high pulse=-9,-1", "1\n"},
             {{"12", "high", "-1", "-1", "-1", "0"}, "12 level=1 input=0 forced=no relay=on", "1\n"},
         };
+        std::map<int, std::string> setSoFar;  // line -> what ctl triggers says of it
         for (const Case &c : cases) {
             SCOPED_TRACE(Joined(c.set));
             std::vector<std::string> set = {"trigger", "set"};
@@ -93,7 +97,9 @@ TEST(KvcaptureTrigger, ListGetAndSetShowAndChangeTheBoardsLines) {
             set.insert(set.end(), {"--model", "alder"});
             Outcome setting = RunKvcapture(set);
             EXPECT_EQ(setting.exitCode, 0) << setting.err;
-            EXPECT_EQ(EmulatedLine(emulator, std::stoi(c.set[0])), c.emulated);
+            setSoFar[std::stoi(c.set[0])] = c.emulated;
+            std::map<int, std::string> shown = EmulatedLines(emulator);
+            for (const auto &[line, emulated] : setSoFar) EXPECT_EQ(shown[line], emulated);
             Outcome get = RunKvcapture({"trigger", "get", c.set[0], "--model", "alder"});
             EXPECT_EQ(get.exitCode, 0) << get.err;
             EXPECT_EQ(get.out, c.level);
@@ -104,7 +110,7 @@ TEST(KvcaptureTrigger, ListGetAndSetShowAndChangeTheBoardsLines) {
         EXPECT_EQ(refused.exitCode, 1);
         EXPECT_NE(refused.err.find("kvcapture: the board refuses that setting of trigger line 1"), std::string::npos)
             << refused.err;
-        EXPECT_EQ(EmulatedLine(emulator, 1), "1 level=0 input=0 forced=no");
+        EXPECT_EQ(EmulatedLines(emulator)[1], "1 level=0 input=0 forced=no");
 
         Ctl(emulator, {"trigger", "0", "7", "1"});
         EXPECT_EQ(holder.Finish().exitCode, 0);
