@@ -1,6 +1,7 @@
 // Exports that find, open, close and query devices.
 #include "api/device_handlers.h"
 #include "api/device_types.h"
+#include "api/source_table.h"
 #include "core/debug_print.h"
 #include "core/device_interfaces.h"
 #include "core/export_guard.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr size_t kMaxPathCharacters = 260;
 
 // Opens a device handle through `open`; on failure closes the device and drops the handle.
+// Once open, the handle's source table takes the sources the board lists only when open.
 template <typename Interface, typename OpenCall>
 KvHandle OpenHandle(KvHandle handle, const GUID &iid, OpenCall open) {
     if (!handle) return 0;
@@ -34,6 +36,9 @@ KvHandle OpenHandle(KvHandle handle, const GUID &iid, OpenCall open) {
         HandleTable().DestroyHandle(handle);
         return 0;
     }
+    HandleAttachment *attachment = nullptr;
+    if (HandleTable().LookupHandle(handle, nullptr, &attachment) == 0)
+        if (auto *sources = dynamic_cast<SourceTable *>(attachment)) sources->AddNewlyListed(device.get());
     return handle;
 }
 
