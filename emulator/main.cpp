@@ -52,7 +52,7 @@ int Emulate(const Options &options) {
     Server server(directory, options.logGuestErrors);  // after what its connections use: it goes first
     for (size_t number = 0; number < machine.BoardCount(); ++number) {
         endpoints.push_back(std::make_unique<BoardEndpoint>(machine, machine.BoardAt(number)));
-        server.Listen(BoardEndpointName(static_cast<unsigned>(number)), *endpoints.back());
+        server.Listen(BoardEndpointName(static_cast<unsigned>(number), options.kernelStreaming), *endpoints.back());
     }
     endpoints.push_back(std::make_unique<LegacyEndpoint>(machine));
     server.Listen(wire::kLegacyMemoryEndpoint, *endpoints.back());

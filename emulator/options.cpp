@@ -94,6 +94,12 @@ void CheckConsistency(const Options &options) {
     // A daemon's standard error leaves the terminal for /dev/null.
     if (options.daemon && options.logGuestErrors)
         throw UsageError("--log guest-errors needs the foreground, not --daemon");
+    // A filter always maps the windows and reports no buffer list.
+    if (options.kernelStreaming) {
+        if (options.noMap) throw UsageError("--no-map needs --driver 32");
+        if (options.noBufferCount) throw UsageError("--no-buffer-count needs --driver 32");
+        if (!options.commonBuffers.empty()) throw UsageError("--common-buffers needs --driver 32");
+    }
     if (options.driver == DriverGeneration::k64) {
         if (options.noMap) throw UsageError("--no-map needs --driver 32");
         if (options.noBufferCount) throw UsageError("--no-buffer-count needs --driver 32");
@@ -125,13 +131,15 @@ Options ParseOptions(std::span<const std::string_view> arguments) {
         if (argument == "--boards") {
             options.boards = ParseBoards(value());
         } else if (argument == "--driver") {
-            std::string_view generation = value();
+            std::string_view given = value(), generation = given;
+            options.kernelStreaming = generation.starts_with("ks");
+            if (options.kernelStreaming) generation.remove_prefix(2);
             if (generation == "64")
                 options.driver = DriverGeneration::k64;
             else if (generation == "32")
                 options.driver = DriverGeneration::k32;
             else
-                throw UsageError("--driver is 32 or 64, not '" + std::string(generation) + "'");
+                throw UsageError("--driver is 64, 32, ks64 or ks32, not '" + std::string(given) + "'");
         } else if (argument == "--eeprom") {
             options.eeprom.push_back(ParseEeprom(value()));
         } else if (argument == "--common-buffers") {
@@ -180,7 +188,8 @@ std::string_view UsageText() {
            "\n"
            "options:\n"
            "  --daemon                 detach once ready\n"
-           "  --driver 64|32           driver generation to play (default 64)\n"
+           "  --driver 64|32|ks64|ks32 driver generation to play (default 64); ks64 and ks32 play\n"
+           "                           it as a kernel-streaming capture filter per board\n"
            "  --no-map                 32-bit driver: refuse the window mapping\n"
            "  --eeprom BOARD:WORD=VAL  set an EEPROM word (repeatable)\n"
            "  --common-buffers PHYS:LEN[,...]\n"

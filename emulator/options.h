@@ -34,6 +34,7 @@ struct BufferSpec {
 struct Options {
     std::vector<BoardSpec> boards;
     DriverGeneration driver = DriverGeneration::k64;
+    bool kernelStreaming = false;  // the boards are capture filters that take property requests
     bool daemon = false;
     bool noMap = false;          // 32-bit driver refuses the window mapping
     bool noBufferCount = false;  // 32-bit driver lacks GET_BUFFER_COUNT

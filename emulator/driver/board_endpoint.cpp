@@ -3,7 +3,11 @@
 #include "base/hex.h"
 
 #include <korvo_wire/dsp_space.h>
+#include <korvo_wire/kernel_streaming.h>
 #include <korvo_wire/requests.h>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -53,6 +57,15 @@ std::optional<std::u16string> ValueName(const Request &request) {
     return name;
 }
 
+// The filter's value name: UTF-16, terminated inside its field.
+std::optional<std::u16string> KsValueName(const KsValueRecord &record) {
+    std::u16string name(record.name, kKsValueNameCharacters);
+    size_t end = name.find(u'\0');
+    if (end == std::u16string::npos) return std::nullopt;
+    name.resize(end);
+    return name;
+}
+
 uint32_t ValueType(const Request &request) {
     uint32_t type;
     std::memcpy(&type, request.input.data() + kValueNameCharacters * sizeof(char16_t), sizeof type);
@@ -79,15 +92,51 @@ std::string NoRegister(uint32_t address) { return "address " + Hex(address, 8) +
 
 }  // namespace
 
-std::string BoardEndpointName(unsigned number) { return kBoardEndpointPrefix + std::to_string(number); }
+std::string BoardEndpointName(unsigned number, bool kernelStreaming) {
+    if (!kernelStreaming) return kBoardEndpointPrefix + std::to_string(number);
+    std::string n = std::to_string(number);
+    return kKsEndpointPrefix + n + kKsInstanceSeparator + kKsBoardInstancePrefix + "#" + n;
+}
 
 BoardEndpoint::BoardEndpoint(Machine &machine, Board &board)
     : machine_(machine),
       board_(board),
       routes_(RoutesFor(machine.Settings())),
-      log_(machine.Settings().logGuestErrors, BoardEndpointName(board.Number())) {}
+      kernelStreaming_(machine.Settings().kernelStreaming),
+      log_(machine.Settings().logGuestErrors, BoardEndpointName(board.Number(), kernelStreaming_)) {}
 
 std::vector<Route<BoardEndpoint::Handler>> BoardEndpoint::RoutesFor(const Options &options) {
+    using B = BoardEndpoint;
+    if (!options.kernelStreaming) return DeviceRoutesFor(options);
+    // The filter's own properties; any other id is the device request of that code.
+    std::vector<Route<Handler>> routes;
+    if (options.driver == DriverGeneration::k64)
+        routes = {
+            {kKsPropertySetEvent, "SET_EVENT property", sizeof(EventRecord64), 0, &B::KsSetEvent64},
+            {kKsPropertyMapWindows, "MAP_WINDOWS property", sizeof(WindowMapping64), sizeof(WindowMapping64),
+             &B::MapWindows64},
+            {kKsPropertyUnmapWindows, "UNMAP_WINDOWS property", sizeof(WindowMapping64), 0, &B::UnmapWindows},
+            {kKsPropertyLockPages, "LOCK_PAGES property", sizeof(PageLockRecord), sizeof(PageLockRecord),
+             &B::LockPages},
+            {kKsPropertyUnlockPages, "UNLOCK_PAGES property", sizeof(PageLockRecord), sizeof(PageLockRecord),
+             &B::UnlockPages},
+            {kKsPropertyProbe, "PROBE property", sizeof(uint32_t), sizeof(uint32_t), &B::KsProbe},
+        };
+    else
+        routes = {
+            {kKsPropertySetEvent, "SET_EVENT property", sizeof(EventRecord32), sizeof(EventRecord32), &B::KsSetEvent},
+            {kKsPropertyMapWindows, "MAP_WINDOWS property", sizeof(WindowMapping32), sizeof(WindowMapping32),
+             &B::MapWindows},
+            {kKsPropertyUnmapWindows, "UNMAP_WINDOWS property", sizeof(WindowMapping32), 0, &B::UnmapWindows},
+            {kKsPropertySetValue, "SET_VALUE property", sizeof(KsValueRecord), 0, &B::KsSetValue},
+            {kKsPropertyGetValue, "GET_VALUE property", sizeof(KsValueRecord), sizeof(KsValueRecord), &B::KsGetValue},
+        };
+    std::vector<Route<Handler>> device = DeviceRoutesFor(options);
+    routes.insert(routes.end(), device.begin(), device.end());
+    return routes;
+}
+
+std::vector<Route<BoardEndpoint::Handler>> BoardEndpoint::DeviceRoutesFor(const Options &options) {
     using B = BoardEndpoint;
     if (options.driver == DriverGeneration::k64)
         return {
@@ -131,9 +180,83 @@ std::vector<Route<BoardEndpoint::Handler>> BoardEndpoint::RoutesFor(const Option
 
 void BoardEndpoint::Serve(int socket, const Peer &peer) {
     Session session(board_, machine_.Locks(), peer);
-    ServeRequests(socket, [&](Request &request) {
-        return Dispatch(std::span<const Route<Handler>>(routes_), log_, request, this, session);
-    });
+    // A filter takes property requests only.
+    static const Route<Handler> kPropertyRoute[] = {
+        {IOCTL_KS_PROPERTY, "KS_PROPERTY", kVariableLength, kVariableLength, &BoardEndpoint::Property}};
+    std::span<const Route<Handler>> served =
+        kernelStreaming_ ? std::span<const Route<Handler>>(kPropertyRoute) : std::span<const Route<Handler>>(routes_);
+    ServeRequests(socket, [&](Request &request) { return Dispatch(served, log_, request, this, session); });
+}
+
+Reply BoardEndpoint::Property(Session &session, Request &request) {
+    if (request.input.size() < sizeof(KsProperty))
+        return Failure(kErrorInvalidParameter, "property request shorter than its header");
+    auto property = InputRecord<KsProperty>(request);
+    const uint8_t *set = machine_.Settings().driver == DriverGeneration::k64 ? kKsPropertySet64 : kKsPropertySet32;
+    if (std::memcmp(property.set, set, sizeof property.set) != 0)
+        return Failure(kErrorSetNotFound, "no such property set on this filter");
+    if (property.flags != kKsPropertyTypeGet)
+        return Failure(kErrorInvalidParameter, "property flags " + Hex(property.flags, 8) + " are not GET");
+    auto route = std::ranges::find(routes_, property.id, &Route<Handler>::code);
+    if (route == routes_.end()) return Failure(kErrorNotFound, "no property " + Hex(property.id, 8) + " in the set");
+    // The data buffer is the request of that route, read and written in place.
+    Request inner;
+    inner.code = property.id;
+    inner.outputLength = request.outputLength;
+    inner.input.assign(request.input.begin() + sizeof property, request.input.end());
+    inner.fds = std::move(request.fds);
+    return Answer(*route, inner, this, session);
+}
+
+bool BoardEndpoint::TakeCallersEvent(Session &session, Request &request, int64_t handle) {
+    request.fds.clear();
+    base::UniqueFd process(int(syscall(SYS_pidfd_open, session.peer.pid, 0)));
+    if (process.get() < 0 || handle < 0 || handle > INT32_MAX) return false;
+    base::UniqueFd event(int(syscall(SYS_pidfd_getfd, process.get(), int(handle), 0)));
+    if (event.get() < 0) return false;
+    request.fds.push_back(std::move(event));
+    return true;
+}
+
+Reply BoardEndpoint::KsSetEvent64(Session &session, Request &request) {
+    auto record = InputRecord<EventRecord64>(request);
+    if (record.enable == 1 && !TakeCallersEvent(session, request, record.eventHandle))
+        return Failure(kErrorInvalidHandle, "the caller has no descriptor " + std::to_string(record.eventHandle));
+    return SetEvent64(session, request);
+}
+
+Reply BoardEndpoint::KsSetEvent(Session &session, Request &request) {
+    auto record = InputRecord<EventRecord32>(request);
+    if (record.enable == 1 && !TakeCallersEvent(session, request, record.eventHandle))
+        return Failure(kErrorInvalidHandle, "the caller has no descriptor " + std::to_string(record.eventHandle));
+    return SetEvent(session, request);
+}
+
+Reply BoardEndpoint::KsProbe(Session &, Request &) { return RecordReply(kDriverVersion); }
+
+Reply BoardEndpoint::KsGetValue(Session &, Request &request) {
+    auto record = InputRecord<KsValueRecord>(request);
+    std::optional<std::u16string> name = KsValueName(record);
+    if (!name) return Failure(kErrorInvalidParameter, kUnterminatedValueName);
+    std::optional<NamedValue> value = board_.Values().Get(*name);
+    if (!value) return Failure(kErrorFileNotFound, "no value of that name on this board");
+    if (value->data.size() > kKsValueDataBytes)
+        return Failure(kErrorInsufficientBuffer, "the value is longer than the record's data field");
+    record.dataLength = uint32_t(value->data.size());
+    record.type = value->type;
+    std::ranges::copy(value->data, record.data);
+    return RecordReply(record);
+}
+
+Reply BoardEndpoint::KsSetValue(Session &, Request &request) {
+    auto record = InputRecord<KsValueRecord>(request);
+    std::optional<std::u16string> name = KsValueName(record);
+    if (!name) return Failure(kErrorInvalidParameter, kUnterminatedValueName);
+    if (record.dataLength > kKsValueDataBytes)
+        return Failure(kErrorInvalidParameter, "data length past the record's data field");
+    if (*name == kBootIdValueName) return Failure(kErrorAccessDenied, "the boot id is the driver's own");
+    board_.Values().Set(*name, {record.type, {record.data, record.data + record.dataLength}});
+    return Success();
 }
 
 Reply BoardEndpoint::UnmapWindows(Session &, Request &) {

@@ -5,8 +5,6 @@
 
 #include <korvo_wire/requests.h>
 
-#include <map>
-
 namespace korvo {
 
 class CDM642Drv64 final : public CDM642DrvBase {
@@ -20,17 +18,13 @@ public:
     HRESULT GetCommonBuffers(uint32_t *physical, void **user, uint32_t *length, uint32_t *count) override;
     HRESULT DeviceControl(uint32_t code, void *buffer, uint32_t *size) override;
 
-    HRESULT SetDwordValue(const char16_t *name, uint32_t value) override;
     HRESULT SetValue(const char16_t *name, uint32_t type, const void *data, uint32_t size) override;
-    HRESULT GetDwordValue(const char16_t *name, uint32_t *value) override;
     HRESULT GetValue(const char16_t *name, uint32_t *type, void *data, uint32_t *size) override;
-    HRESULT LockPagedBuffer(void *buffer, uint32_t length, uint64_t *handle, uint32_t *firstPageBytes,
-                            uint32_t *pageSize, uint32_t *pageCount) override;
-    HRESULT UnlockPagedBuffer(uint64_t handle) override;
 
 private:
+    HRESULT PageLockRequest(bool lock, wire::PageLockRecord &record) override;
+
     wire::WindowMapping64 mapping_{};
-    std::map<uint64_t, wire::PageLockRecord> lockedBuffers_ GUARDED_BY(windowLock_);
 };
 
 }  // namespace korvo

@@ -127,4 +127,66 @@ HRESULT CDM642DrvBase::WriteMemory(uint32_t dspAddress, const void *source, uint
                           [&](uint8_t *window, uint32_t done, uint32_t part) { std::memcpy(window, in + done, part); });
 }
 
+HRESULT CDM642DrvBase::SetDwordValue(const char16_t *name, uint32_t value) {
+    return SetValue(name, wire::kValueTypeDword, &value, sizeof value);
+}
+
+HRESULT CDM642DrvBase::GetDwordValue(const char16_t *name, uint32_t *value) {
+    if (!value) return E_POINTER;
+    uint32_t size = sizeof *value;
+    return GetValue(name, nullptr, value, &size);
+}
+
+HRESULT CDM642DrvBase::LockPagedBuffer(void *buffer, uint32_t length, uint64_t *handle, uint32_t *firstPageBytes,
+                                       uint32_t *pageSize, uint32_t *pageCount) {
+    if (!handle || !firstPageBytes || !pageSize || !pageCount) return E_POINTER;
+    wire::PageLockRecord record{};
+    record.userAddress = reinterpret_cast<uintptr_t>(buffer);
+    record.length = length;
+    if (HRESULT hr = PageLockRequest(true, record); Failed(hr)) return hr == E_NOTIMPL ? hr : E_FAIL;
+    if (record.failed) {
+        UnlockPagedBuffer(record.handle);
+        return E_FAIL;
+    }
+    // The driver wrote page frame numbers into the buffer; turn them into bus addresses.
+    // The first one is the address of the buffer's first byte: its offset in the page comes
+    // from the address itself (the first-page bytes are fewer when the buffer ends there).
+    auto *frames = static_cast<uint32_t *>(buffer);
+    if (record.pageCount) {
+        frames[0] = frames[0] * record.pageSize + uint32_t(record.userAddress % record.pageSize);
+        for (uint32_t i = 1; i < record.pageCount; ++i) frames[i] *= record.pageSize;
+    }
+    *handle = record.handle;
+    *firstPageBytes = record.firstPageBytes;
+    *pageSize = record.pageSize;
+    *pageCount = record.pageCount;
+    platform::MutexLock guard(windowLock_);
+    lockedBuffers_[record.handle] = record;
+    return S_OK;
+}
+
+HRESULT CDM642DrvBase::UnlockPagedBuffer(uint64_t handle) {
+    wire::PageLockRecord record{};
+    record.handle = handle;
+    if (HRESULT hr = PageLockRequest(false, record); Failed(hr)) return hr == E_NOTIMPL ? hr : E_FAIL;
+    platform::MutexLock guard(windowLock_);
+    lockedBuffers_.erase(handle);
+    return S_OK;
+}
+
+void CDM642DrvBase::UnlockAllPagedBuffers() {
+    while (true) {
+        uint64_t handle;
+        {
+            platform::MutexLock guard(windowLock_);
+            if (lockedBuffers_.empty()) return;
+            handle = lockedBuffers_.begin()->first;
+        }
+        if (Failed(UnlockPagedBuffer(handle))) {
+            platform::MutexLock guard(windowLock_);
+            lockedBuffers_.erase(handle);
+        }
+    }
+}
+
 }  // namespace korvo

@@ -1,6 +1,8 @@
 #include "driver/drv32.h"
 #include "driver/drv64.h"
 #include "driver/kernel_interface.h"
+#include "driver/ks32.h"
+#include "driver/ks64.h"
 
 #include <memory>
 
@@ -21,10 +23,13 @@ HRESULT TryChannel(const GUID &iid, void **object) {
 HRESULT CreateKernelInterface(const GUID &iid, void **object) {
     if (!object) return E_POINTER;
     *object = nullptr;
-    // The 64-bit driver is preferred; the 32-bit class serves any driver that publishes the
-    // board device but does not answer the version query.
+    // The 64-bit driver is preferred, on either route; the 32-bit classes serve any driver
+    // that publishes the board device but does not answer the version query, and any board
+    // filter of the capture category.
     if (Succeeded(TryChannel<CDM642Drv64>(iid, object))) return S_OK;
+    if (Succeeded(TryChannel<CDM642Ks64>(iid, object))) return S_OK;
     if (Succeeded(TryChannel<CDM642Drv>(iid, object))) return S_OK;
+    if (Succeeded(TryChannel<CDM642Ks>(iid, object))) return S_OK;
     return E_FAIL;
 }
 

@@ -22,4 +22,29 @@ HRESULT BuildNamedValueRecord(const char16_t *name, uint32_t type, uint32_t data
     return S_OK;
 }
 
+HRESULT SetValueThroughControl(IKernelInterface &channel, const char16_t *name, uint32_t type, const void *data,
+                               uint32_t size) {
+    std::vector<uint8_t> record;
+    if (HRESULT hr = BuildNamedValueRecord(name, type, size, record); Failed(hr)) return hr;
+    if (size) std::memcpy(record.data() + wire::kValueRecordHeader, data, size);
+    uint32_t length = uint32_t(record.size());
+    return Succeeded(channel.DeviceControl(wire::IOCTL_DM642_SET_VALUE, record.data(), &length)) ? S_OK : E_FAIL;
+}
+
+HRESULT GetValueThroughControl(IKernelInterface &channel, const char16_t *name, uint32_t *type, void *data,
+                               uint32_t *size) {
+    if (!size) return E_POINTER;
+    std::vector<uint8_t> record;
+    if (HRESULT hr = BuildNamedValueRecord(name, 0, *size, record); Failed(hr)) return hr;
+    uint32_t returned = uint32_t(record.size());
+    if (Failed(channel.DeviceControl(wire::IOCTL_DM642_GET_VALUE, record.data(), &returned)) ||
+        returned < wire::kValueRecordHeader)
+        return E_FAIL;
+    if (type) std::memcpy(type, record.data() + wire::kValueRecordHeader - 4, 4);
+    uint32_t dataLength = returned - wire::kValueRecordHeader;
+    if (dataLength) std::memcpy(data, record.data() + wire::kValueRecordHeader, dataLength);
+    *size = dataLength;
+    return S_OK;
+}
+
 }  // namespace korvo

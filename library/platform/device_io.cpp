@@ -3,6 +3,7 @@
 #include <korvo_base/runtime_dir.h>
 #include <korvo_wire/dsp_space.h>
 #include <korvo_wire/endpoint.h>
+#include <korvo_wire/kernel_streaming.h>
 
 #include <dirent.h>
 #include <linux/futex.h>
@@ -114,6 +115,28 @@ std::optional<std::string> BoardDeviceInterface(uint32_t index) {
     std::sort(numbers.begin(), numbers.end());
     if (index >= numbers.size()) return std::nullopt;
     return prefix + std::to_string(numbers[index]);
+}
+
+std::vector<KsFilterEndpoint> KsFilterEndpoints() {
+    const std::string prefix = wire::kKsEndpointPrefix;
+    std::vector<std::pair<unsigned long, KsFilterEndpoint>> found;
+    DIR *dir = opendir(base::RuntimeDirectory().c_str());
+    if (!dir) return {};
+    while (dirent *entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        size_t separator = name.find(wire::kKsInstanceSeparator);
+        if (name.compare(0, prefix.size(), prefix) != 0 || separator == std::string::npos) continue;
+        std::string digits = name.substr(prefix.size(), separator - prefix.size());
+        if (digits.empty() || digits.size() > 4 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) continue;
+        found.push_back({std::stoul(digits), {name, name.substr(separator + 1)}});
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first < b.first : a.second.endpoint < b.second.endpoint;
+    });
+    std::vector<KsFilterEndpoint> filters;
+    for (auto &[number, filter] : found) filters.push_back(std::move(filter));
+    return filters;
 }
 
 std::unique_ptr<DeviceFile> DeviceFile::Open(const std::string &endpoint, uint32_t *error, std::string *refusal) {

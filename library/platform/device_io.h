@@ -14,12 +14,22 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace korvo::platform {
 
 // The endpoint name of the board device at `index` in enumeration (device number) order,
 // or nothing when there are not that many board devices.
 std::optional<std::string> BoardDeviceInterface(uint32_t index);
+
+// A kernel-streaming filter of the capture category: its endpoint name in the runtime
+// directory and the device instance the bus gave it.
+struct KsFilterEndpoint {
+    std::string endpoint;
+    std::string instance;
+};
+// Every such filter, in enumeration order.
+std::vector<KsFilterEndpoint> KsFilterEndpoints();
 
 // The answer to every request once the device has gone (ERROR_DEVICE_NOT_CONNECTED).
 inline constexpr uint32_t kErrorDeviceGone = 1167;

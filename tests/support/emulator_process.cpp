@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -121,6 +122,11 @@ Finished RunEmulator(const std::vector<std::string> &arguments, const std::strin
 
 RunningEmulator::RunningEmulator(const std::vector<std::string> &arguments, EmulatorErrors errors)
     : arguments_(arguments), errorsGo_(errors) {
+    // The same tests run again over each driver route: the suite names the route, a test that
+    // names its own driver keeps it.
+    const char *driver = getenv("KORVO_TEST_DRIVER");
+    if (driver && *driver && std::ranges::find(arguments_, "--driver") == arguments_.end())
+        arguments_.insert(arguments_.end(), {"--driver", driver});
     setenv("KORVO_RUNTIME_DIR", dir_.Path().c_str(), 1);
     objectPrefix_ = platform::SharedMemoryMachinePrefix().substr(1);  // without the leading '/'
     Start();

@@ -44,7 +44,8 @@ enum class EmulatorErrors { kIntoTestLog, kCaptured };
 // have left no named object of this machine in /dev/shm: one left over fails the test.
 class RunningEmulator {
 public:
-    // Throws std::runtime_error when it does not become ready.
+    // Throws std::runtime_error when it does not become ready. With KORVO_TEST_DRIVER set
+    // and no --driver among the arguments, the emulator plays that driver (--driver VALUE).
     explicit RunningEmulator(const std::vector<std::string> &arguments,
                              EmulatorErrors errors = EmulatorErrors::kIntoTestLog);
     RunningEmulator(const RunningEmulator &) = delete;

@@ -64,5 +64,7 @@ inline constexpr uint32_t kErrorNotSupported = 50;
 inline constexpr uint32_t kErrorInvalidParameter = 87;
 inline constexpr uint32_t kErrorInsufficientBuffer = 122;
 inline constexpr uint32_t kErrorInvalidFunction = 1;
+inline constexpr uint32_t kErrorNotFound = 1168;     // a filter's property id
+inline constexpr uint32_t kErrorSetNotFound = 1170;  // a filter's property set
 
 }  // namespace korvo::wire
