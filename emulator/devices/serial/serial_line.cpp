@@ -17,7 +17,6 @@ void SerialLine::Reset() {
     outgoing_.clear();
     incoming_.clear();
     outFree_ = inFree_ = {};
-    changed_.notify_all();
 }
 
 bool SerialLine::Setup(const SerialSettings &settings) {
@@ -54,7 +53,6 @@ size_t SerialLine::Send(std::span<const uint8_t> bytes, Clock::duration timeLeft
     for (size_t i = 0; i < accepted; ++i)
         outgoing_.push_back({start + character * static_cast<int64_t>(i + 1), bytes[i]});
     if (accepted > 0) outFree_ = outgoing_.back().arrives;
-    changed_.notify_all();
     return accepted;
 }
 
@@ -93,7 +91,7 @@ std::vector<uint8_t> SerialLine::Receive(size_t wanted, Clock::duration wait) {
         Clock::time_point wake = deadline;
         if (!outgoing_.empty()) wake = std::min(wake, outgoing_.front().arrives);
         if (!incoming_.empty()) wake = std::min(wake, incoming_[std::min(wanted, incoming_.size()) - 1].arrives);
-        changed_.wait_until(lock, wake);
+        sleeping_.wait_until(lock, wake);
     }
     Clock::time_point now = Clock::now();
     std::vector<uint8_t> taken;

@@ -69,7 +69,8 @@ private:
 
     SerialPeer *const peer_;
     std::mutex mutex_;
-    std::condition_variable changed_;  // a reset empties the line under a sleeping receive
+    // A receive sleeps on it, leaving the line to the control interface and the frame clock.
+    std::condition_variable sleeping_;
     SerialSettings settings_;
     Clock::time_point outFree_{};  // when the host's direction has sent its last byte
     Clock::time_point inFree_{};   // when the far end's direction has sent its last byte
