@@ -211,7 +211,8 @@ std::string_view UsageText() {
            "  event BOARD CODE [WORDS...],\n"
            "  signal BOARD INPUT off|on (INPUT: the Cedar's channel, the Alder's connector, else 0),\n"
            "  trigger BOARD LINE 0|1 (an input's level), trigger BOARD LINE pulse HZ (a square wave\n"
-           "  of HZ rising edges a second until the next level), triggers BOARD (every line)\n";
+           "  of HZ rising edges a second until the next level), triggers BOARD (every line),\n"
+           "  serial BOARD (the serial line, and what the camera behind it last received)\n";
 }
 
 }  // namespace korvo::emulator
