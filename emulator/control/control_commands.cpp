@@ -167,6 +167,44 @@ std::string Triggers(Machine &machine, Arguments arguments) {
     return lines.str();
 }
 
+// Text as it came over the line, with bytes that are not printable as \xHH.
+std::string Printable(const std::string &text) {
+    std::string shown;
+    for (char c : text) {
+        auto byte = static_cast<uint8_t>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\')
+            shown += c;
+        else
+            shown += "\\x" + Hex(byte, 2).substr(2);
+    }
+    return shown;
+}
+
+// "key=value" lines: the line's settings, then what the camera last received and its settings,
+// or "camera=none" where nothing sits behind the port.
+std::string Serial(Machine &machine, Arguments arguments) {
+    SerialView view = BoardArgument(machine, arguments[0]).Processor().Serial();
+    static constexpr char kParity[] = {'N', 'O', 'E'};
+    std::ostringstream lines;
+    lines << "line=" << view.line.baud << " " << view.line.dataBits << kParity[view.line.parity] << view.line.stopBits
+          << "\n";
+    if (!view.camera || !view.log) return lines.str() + "camera=none\n";
+    const CameraLog &log = *view.log;
+    const CameraSettings &camera = *view.camera;
+    lines << "camera=KORVO CL-1000\n"
+          << "last_command=" << Printable(log.lastCommand) << "\n"
+          << "last_reply=" << Printable(log.lastReply) << "\n"
+          << "partial=" << Printable(log.partial) << "\n"
+          << "bytes_received=" << log.bytesReceived << "\n"
+          << "commands=" << log.commands << "\n"
+          << "exposure_us=" << camera.exposureMicroseconds << "\n"
+          << "gain_percent=" << camera.gainPercent << "\n"
+          << "test_pattern=" << (camera.testPattern ? 1 : 0) << "\n"
+          << "mode=" << camera.mode << "\n"
+          << "size=" << camera.width << "x" << camera.height << "\n";
+    return lines.str();
+}
+
 constexpr std::array kCommands{
     ControlCommand{"boards", "", 0, 0, Boards},
     ControlCommand{"pci", "BOARD", 1, 1, Pci},
@@ -179,6 +217,7 @@ constexpr std::array kCommands{
     ControlCommand{"event", "BOARD CODE [WORDS...]", 2, 2 + EventMailbox::kPayloadWords, Event},
     ControlCommand{"trigger", "BOARD LINE 0|1|pulse HZ", 3, 4, Trigger},
     ControlCommand{"triggers", "BOARD", 1, 1, Triggers},
+    ControlCommand{"serial", "BOARD", 1, 1, Serial},
 };
 
 std::string CommandNames() {

@@ -63,6 +63,9 @@ public:
     void SetSignal(uint32_t input, bool present) { program_.SetSignal(input, present); }
     // The board's trigger lines, whether or not a program runs; they have a lock of their own.
     TriggerLines &Triggers() { return program_.Triggers(); }
+    // The serial port and its camera, whether or not a program runs (locks of their own: a
+    // receive may be waiting).
+    SerialView Serial() { return program_.Serial(); }
 
 private:
     void Start();

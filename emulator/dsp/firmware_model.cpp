@@ -1,5 +1,6 @@
 #include "dsp/firmware_model.h"
 
+#include "devices/camera_link/link_status.h"
 #include "dsp/decoder_registers.h"
 #include "dsp/fpga_image_check.h"
 #include "triggers/trigger_logic.h"
@@ -8,6 +9,7 @@
 #include <korvo_wire/models.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace korvo::emulator {
@@ -26,6 +28,10 @@ constexpr uint32_t kBulkLoadEndBus = 6;
 constexpr uint32_t kFpgaDoneStatus = 1;
 constexpr uint32_t kMostFpgaBytes = 16u << 20;
 constexpr uint32_t kVidstatWords = 16;
+constexpr uint32_t kMostSerialSend = 247;
+constexpr uint32_t kSerialBlockWords = 64;
+// A receive waits this long for bytes, whatever the host's own time-out; the host asks again.
+constexpr auto kSerialReceiveWait = std::chrono::milliseconds(100);
 
 constexpr int32_t kRefused = -1;
 constexpr int32_t kBadImage = -2;
@@ -56,6 +62,11 @@ public:
         if ((index + 1) * 4 <= bytes_.size()) std::memcpy(&value, bytes_.data() + index * 4, sizeof value);
         return value;
     }
+    // `count` bytes from `offset`, fewer where the block ends.
+    std::span<const uint8_t> Bytes(size_t offset, size_t count) const {
+        if (offset >= bytes_.size()) return {};
+        return bytes_.subspan(offset, std::min(count, bytes_.size() - offset));
+    }
     template <class Record>
     Record As() const {
         Record record{};
@@ -79,7 +90,16 @@ FirmwareModel::FirmwareModel(const DspMemory &memory, RegisterFile &registers, T
       events_(memory, interrupt, trace_),
       objects_(host),
       triggers_(post),
-      video_(board, std::move(post), [this] { return timer_.Milliseconds(); }) {}
+      camera_(board.modelCode == kModelBirch ? std::make_unique<Camera>(board.number) : nullptr),
+      serial_(camera_.get()),
+      video_(board, std::move(post), [this] { return timer_.Milliseconds(); }) {
+    // The camera acts on what has reached it by the time each frame is taken.
+    if (camera_)
+        video_.AttachCamera([this] {
+            serial_.CatchUp();
+            return camera_->Settings();
+        });
+}
 
 void FirmwareModel::Start(const FirmwareIdentity &identity) {
     state_ = {};
@@ -90,6 +110,7 @@ void FirmwareModel::Start(const FirmwareIdentity &identity) {
     }
     objects_.Reset();
     triggers_.Reset();
+    serial_.Reset();
     timer_.Start();
     trace_.Start(identity);
     events_.Reset();
@@ -140,6 +161,11 @@ FirmwareModel::Handler FirmwareModel::Find(uint32_t command) {
         {CMD_SET_SOURCE_DEST, &M::SetSourceDest},
         {CMD_RELEASE_SURFACE, &M::ReleaseSurface},
         {CMD_UNLOCK_DEST, &M::UnlockDest},
+        {CMD_SERIAL_SETUP, &M::SerialSetup},
+        {CMD_SERIAL_SEND, &M::SerialSend},
+        {CMD_SERIAL_RECEIVE, &M::SerialReceive},
+        {CMD_CL_STATUS, &M::ClStatus},
+        {CMD_DETECT_SIGNAL, &M::DetectSignal},
     };
     const Entry *found = std::ranges::find(kCommands, command, &Entry::command);
     return found == std::end(kCommands) ? nullptr : found->run;
@@ -341,10 +367,16 @@ CommandOutcome FirmwareModel::SetRelay(const Parameters &parameters) {
 
 CommandOutcome FirmwareModel::GetTraceControl(const Parameters &) { return Result(DspTrace::kControlAddress); }
 
-// {operation: 1 read, 0 write; register; value}
+// {operation: 1 read, 0 write; register; value}. On a Birch, register 1 carries the Camera
+// Link receiver's status above the host's bits.
 CommandOutcome FirmwareModel::BoardRegister(const Parameters &parameters) {
     uint32_t operation = parameters.Word(0), reg = parameters.Word(1);
     if (reg >= state_.boardRegisters.size()) return Result(kRefused);
+    bool linkRegister = camera_ && reg == kLinkRegister;
+    if (operation == 1 && linkRegister) {
+        serial_.CatchUp();
+        return Result((state_.boardRegisters[reg] & kLinkRegisterHostBits) | LinkRegisterBits(camera_->Settings()));
+    }
     if (operation == 1) return Result(state_.boardRegisters[reg]);
     if (operation != 0) return Result(kRefused);
     state_.boardRegisters[reg] = parameters.Word(2);
@@ -435,6 +467,52 @@ CommandOutcome FirmwareModel::ReleaseSurface(const Parameters &parameters) {
 // {slot}
 CommandOutcome FirmwareModel::UnlockDest(const Parameters &parameters) {
     return Result(video_.UnlockDest(parameters.Word(0)));
+}
+
+// {baud, data bits, stop bits, parity}
+CommandOutcome FirmwareModel::SerialSetup(const Parameters &parameters) {
+    SerialSettings settings{parameters.Word(0), parameters.Word(1), parameters.Word(2), parameters.Word(3)};
+    return Result(serial_.Setup(settings) ? 0 : kRefused);
+}
+
+// {count, milliseconds left to the host's deadline, data} answered by the count accepted.
+CommandOutcome FirmwareModel::SerialSend(const Parameters &parameters) {
+    uint32_t count = parameters.Word(0);
+    if (count > kMostSerialSend) return Result(kRefused);
+    std::chrono::milliseconds left(parameters.Word(1));
+    return Result(static_cast<uint32_t>(serial_.Send(parameters.Bytes(8, count), left)));
+}
+
+// {bytes wanted} answered by {count, the bytes from byte 4}.
+CommandOutcome FirmwareModel::SerialReceive(const Parameters &parameters) {
+    std::vector<uint8_t> bytes = serial_.Receive(parameters.Word(0), kSerialReceiveWait);
+    CommandOutcome outcome{std::vector<uint32_t>(kSerialBlockWords)};
+    outcome.reply[0] = static_cast<uint32_t>(bytes.size());
+    std::memcpy(outcome.reply.data() + 1, bytes.data(), bytes.size());
+    return outcome;
+}
+
+// Answered by {0, signals seen, mode, width, height} of the camera's signal; a board without a
+// Camera Link receiver refuses.
+CommandOutcome FirmwareModel::ClStatus(const Parameters &) {
+    if (!camera_) return Result(kRefused);
+    serial_.CatchUp();
+    std::array<uint32_t, 4> words = LinkStatusWords(camera_->Settings());
+    return {{0, words[0], words[1], words[2], words[3]}};
+}
+
+// Answered by {0, width, height} of the frame the camera sends.
+CommandOutcome FirmwareModel::DetectSignal(const Parameters &) {
+    if (!camera_) return Result(kRefused);
+    serial_.CatchUp();
+    CameraSettings camera = camera_->Settings();
+    return {{0, camera.width, camera.height}};
+}
+
+SerialView FirmwareModel::Serial() {
+    serial_.CatchUp();
+    if (!camera_) return {serial_.Settings(), std::nullopt, std::nullopt};
+    return {serial_.Settings(), camera_->Settings(), camera_->Log()};
 }
 
 }  // namespace korvo::emulator

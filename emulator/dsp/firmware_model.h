@@ -3,6 +3,8 @@
 #pragma once
 
 #include "bus/host_memory.h"
+#include "devices/camera_link/camera.h"
+#include "devices/serial/serial_line.h"
 #include "dsp/dsp_memory.h"
 #include "dsp/dsp_timer.h"
 #include "dsp/dsp_trace.h"
@@ -17,6 +19,8 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -28,6 +32,13 @@ struct ProgramSettings {
     double fps = 0;                   // every board's frame rate; 0: each input's standard rate
     bool handlesAdjustments = true;   // false: the adjustment commands are refused
     bool hostDrivesTriggers = false;  // the trigger commands are left to the host (answered 1)
+};
+
+// The board's serial port and the camera behind it, for the control interface.
+struct SerialView {
+    SerialSettings line;
+    std::optional<CameraSettings> camera;  // empty: nothing behind the port
+    std::optional<CameraLog> log;
 };
 
 struct CommandOutcome {
@@ -72,6 +83,8 @@ public:
     void SetFpgaFault(bool fails) { fpgaFails_ = fails; }
     // The board's trigger lines, with a lock of their own.
     TriggerLines &Triggers() { return triggers_; }
+    // Has locks of its own, like the trigger lines.
+    SerialView Serial();
 
 private:
     class Parameters;
@@ -114,6 +127,11 @@ private:
     CommandOutcome SetSourceDest(const Parameters &);
     CommandOutcome ReleaseSurface(const Parameters &);
     CommandOutcome UnlockDest(const Parameters &);
+    CommandOutcome SerialSetup(const Parameters &);
+    CommandOutcome SerialSend(const Parameters &);
+    CommandOutcome SerialReceive(const Parameters &);
+    CommandOutcome ClStatus(const Parameters &);
+    CommandOutcome DetectSignal(const Parameters &);
 
     // CMD_SET_TRIGGER as the program does it itself.
     CommandOutcome SetTriggerLine(const wire::TriggerBlock &block);
@@ -144,8 +162,10 @@ private:
     uint32_t lastInputCode_ = 0;
     uint32_t lastChannel_ = 0;
     bool fpgaFails_ = false;
-    TriggerLines triggers_;  // its pulse generator runs on everything above
-    Video video_;            // last: its clock runs on everything above
+    TriggerLines triggers_;           // its pulse generator runs on everything above
+    std::unique_ptr<Camera> camera_;  // a Birch's; the world's, so it outlasts programs
+    SerialLine serial_;               // to the camera, or to nothing
+    Video video_;                     // last: its clock runs on everything above
 };
 
 }  // namespace korvo::emulator

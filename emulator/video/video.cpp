@@ -1,5 +1,7 @@
 #include "video/video.h"
 
+#include "devices/camera_link/link_picture.h"
+
 #include <korvo_wire/mailbox.h>
 #include <korvo_wire/models.h>
 
@@ -216,6 +218,11 @@ uint32_t Video::Status() {
     return Signal(currentChannel_) ? kVideoSignalPresent : 0;
 }
 
+void Video::AttachCamera(CameraSource camera) {
+    std::lock_guard lock(mutex_);
+    camera_ = std::move(camera);
+}
+
 void Video::SetSignal(uint32_t input, bool present) {
     std::lock_guard lock(mutex_);
     if (present)
@@ -323,6 +330,11 @@ Video::Size Video::SizeOf(uint32_t channel) const {
     Size size = !analog                                                                ? Size{640, 480, 30.0}
                 : selected.configured && selected.config.videoStandard == kStandard625 ? Size{720, 576, 25.0}
                                                                                        : Size{720, 480, 30000.0 / 1001};
+    if (camera_) {  // a camera is all a board with one sees
+        CameraSettings camera = camera_();
+        size.width = camera.width;
+        size.height = camera.height;
+    }
     if (selected.configured && selected.config.width > 0)
         size.width = static_cast<uint32_t>(std::min(selected.config.width, kMostSide));
     if (selected.configured && selected.config.height > 0)
@@ -333,14 +345,14 @@ Video::Size Video::SizeOf(uint32_t channel) const {
 double Video::Rate() const { return board_.fps > 0 ? board_.fps : SizeOf(currentChannel_).fps; }
 
 const pattern::Generator &Video::GeneratorFor(const pattern::Layout &layout, const pattern::Adjustments &adjustments,
-                                              const pattern::Scene &scene) {
+                                              const pattern::Scene &scene, const pattern::Sensor &sensor) {
     auto found = std::ranges::find_if(generators_, [&](const std::unique_ptr<pattern::Generator> &generator) {
         return SameLayout(generator->Shape(), layout) && generator->Adjusted() == adjustments &&
-               generator->Of() == scene;
+               generator->Of() == scene && generator->Through() == sensor;
     });
     if (found != generators_.end()) return **found;
     if (generators_.size() >= kCachedPictures) generators_.erase(generators_.begin());
-    generators_.push_back(std::make_unique<pattern::Generator>(layout, adjustments, scene));
+    generators_.push_back(std::make_unique<pattern::Generator>(layout, adjustments, scene, sensor));
     return *generators_.back();
 }
 
@@ -455,7 +467,8 @@ void Video::Write(uint32_t slot, uint32_t member, Surface &surface, Member &targ
     };
     pattern::Adjustments adjustments{adjustment(kBrightness), adjustment(kContrast), adjustment(kSaturation),
                                      adjustment(kHue)};
-    const pattern::Generator &generator = GeneratorFor(layout, adjustments, {board_.number, input});
+    pattern::Sensor sensor = camera_ ? LinkPicture(camera_(), channels_[channel].config) : pattern::Sensor{};
+    const pattern::Generator &generator = GeneratorFor(layout, adjustments, {board_.number, input}, sensor);
     size_t length = std::min(layout.Size(), target.target.capacity);
     if (scratch_.size() < layout.Size()) scratch_.resize(layout.Size());
     generator.Render(channels_[channel].frames, scratch_);

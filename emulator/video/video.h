@@ -14,9 +14,13 @@
 // - Inputs for signals and adjustments: the Cedar's channel, the Alder's connector (told
 //   from the decoder input code), else 0. Adjustments 1 hue, 2 saturation, 3 contrast,
 //   4 brightness, 0 to 255 with 128 neutral.
+// - A Camera Link camera, where one is attached (a Birch), makes the picture of digital
+//   inputs: its frame size is the default size, and the configuration's mode, Bayer mosaic
+//   and offsets decide how the board reads its frame (devices/camera_link/link_picture.h).
 #pragma once
 
 #include "bus/host_memory.h"
+#include "devices/camera_link/camera.h"
 
 #include <korvo_wire/surfaces.h>
 #include <korvo_wire/video_config.h>
@@ -100,6 +104,10 @@ public:
     void SetSignal(uint32_t input, bool present);
     VideoStats Stats() const { return {frames_.load(), drops_.load()}; }
 
+    // The camera in front of the board's input: its settings, current whenever asked.
+    using CameraSource = std::function<CameraSettings()>;
+    void AttachCamera(CameraSource camera);
+
 private:
     struct Channel {
         bool configured = false;
@@ -140,7 +148,7 @@ private:
     bool Signal(uint32_t channel) const { return !noSignal_.contains(InputOf(channel)); }
     double Rate() const;
     const pattern::Generator &GeneratorFor(const pattern::Layout &layout, const pattern::Adjustments &adjustments,
-                                           const pattern::Scene &scene);
+                                           const pattern::Scene &scene, const pattern::Sensor &sensor);
 
     const VideoBoard board_;
     Poster post_;
@@ -155,6 +163,7 @@ private:
     uint32_t currentChannel_ = 0;
     std::map<std::pair<uint32_t, uint32_t>, int32_t> adjustments_;  // {input, code}
     std::set<uint32_t> noSignal_;
+    CameraSource camera_;  // empty: no camera
     std::array<std::optional<Surface>, wire::kSurfaceSlots> surfaces_;
     std::vector<std::unique_ptr<pattern::Generator>> generators_;  // recent pictures, newest last
     std::vector<uint8_t> scratch_;

@@ -4,6 +4,7 @@
 #include "dsp_host.h"
 #include "emulator_process.h"
 #include "event_fd.h"
+#include "serial_exchange.h"
 
 #include <korvo_wire/mailbox.h>
 #include <korvo_wire/models.h>
@@ -13,6 +14,7 @@
 #include <pattern.h>
 #include <sys/mman.h>
 
+#include <cmath>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -293,6 +295,134 @@ TEST(Video, AnInputWithoutSignalGivesNoFrames) {
 
     EXPECT_EQ(emulator.Ctl({"signal", "0", "16", "off"}).exitCode, 1);
     EXPECT_EQ(emulator.Ctl({"signal", "0", "1", "dim"}).exitCode, 1);
+}
+
+// A Birch with its camera, capturing: each frame taken goes into a surface of its own, which
+// keeps it (never released, so no later frame follows it).
+class CameraLinkBoard {
+public:
+    CameraLinkBoard() : host_(emulator_, 0), interrupt_(host_) {
+        if (!host_.Boot(wire::kModelBirch, 4)) throw std::runtime_error("no program");
+    }
+    DspHost &Host() { return host_; }
+
+    struct Frame {
+        FrameDoneEvent done;
+        std::vector<uint8_t> bytes;
+    };
+    // One frame of the camera read the way `config` says, in `format` at the source's size.
+    std::optional<Frame> Take(const KvVideoConfig &config, uint32_t format, uint32_t bufferBytes) {
+        SetInputBlock input{0, 0, 0, config};
+        if (host_.Command(CMD_SET_INPUT, WordsOf(input))->front() != 0) return std::nullopt;
+        buffers_.push_back(std::make_unique<PagedBuffer>(host_, bufferBytes));
+        uint32_t slot = static_cast<uint32_t>(buffers_.size() - 1);
+        DestDescriptor descriptor = Descriptor(format, -1, -1, buffers_.back()->Id(), buffers_.back()->Data());
+        descriptor.buffers[0].size = bufferBytes;
+        if (host_.Command(CMD_SET_SURFACE, SurfaceWords(slot, 0x80000000, descriptor))->front() != 0 ||
+            host_.Command(CMD_CAPTURE, std::vector<uint32_t>{0, 0xFFFFFFFF})->front() != 0)
+            return std::nullopt;
+        auto event = NextEvent(host_, interrupt_);
+        if (!event || event->second.surfaceId != SurfaceId(slot, 0)) return std::nullopt;
+        return Frame{event->second, {buffers_.back()->Data(), buffers_.back()->Data() + bufferBytes}};
+    }
+
+private:
+    RunningEmulator emulator_{{"--boards", "birch:4", "--fps", "200"}};
+    DspHost host_;
+    Interrupt interrupt_;
+    std::vector<std::unique_ptr<PagedBuffer>> buffers_;
+};
+
+KvVideoConfig CameraLinkConfig(int32_t mode, int32_t width, int32_t height) {
+    KvVideoConfig config{};
+    config.configType = 3;
+    config.cameraLinkMode = mode;
+    config.width = width;
+    config.height = height;
+    return config;
+}
+
+struct Light {
+    uint32_t exposure, gain;
+};
+
+TEST(CameraLinkVideo, ExposureAndGainScaleThePicture) {
+    CameraLinkBoard board;
+    constexpr uint32_t kWidth = 640;
+    const Light lights[] = {{10000, 100}, {5000, 100}, {5000, 300}, {40000, 400}, {250, 100}};
+    for (const Light &light : lights) {
+        SCOPED_TRACE(light.exposure);
+        ASSERT_EQ(SerialExchange(board.Host(), "EXP " + std::to_string(light.exposure)), "OK");
+        ASSERT_EQ(SerialExchange(board.Host(), "GAIN " + std::to_string(light.gain)), "OK");
+        auto frame = board.Take(CameraLinkConfig(0, -1, -1), kFormatMono8, kWidth * 480);
+        ASSERT_TRUE(frame);
+        double scale = light.exposure / 10000.0 * light.gain / 100.0;
+        for (uint32_t bar : {0u, 2u, 5u}) {
+            double lit = std::round(pattern::ToGrey(pattern::kBars[bar]) * scale);
+            EXPECT_EQ(frame->bytes[10 * kWidth + kWidth * bar / 8 + 4], std::min(255.0, lit)) << bar;
+        }
+    }
+}
+
+struct LinkVideoCase {
+    int32_t mode;
+    uint32_t format;
+    int32_t width, height, xOffset, yOffset;
+    uint32_t frameWidth, frameHeight;  // what arrives: the configured size, or the camera's (320 x 200)
+    uint32_t sampleBits;               // of the camera's test ramp, (x + y) mod 2^bits
+    uint32_t formatBits;               // of a monochrome sample in the format
+};
+
+TEST(CameraLinkVideo, EachModeAndSizeDeliversTheCamerasFrameFromItsOffsets) {
+    CameraLinkBoard board;
+    ASSERT_EQ(SerialExchange(board.Host(), "TP 1"), "OK");
+    ASSERT_EQ(SerialExchange(board.Host(), "SIZE 320 200"), "OK");
+    const LinkVideoCase cases[] = {
+        {0, kFormatMono8, -1, -1, 0, 0, 320, 200, 8, 8},        {0, kFormatMono8, 160, 100, 40, 30, 160, 100, 8, 8},
+        {0, kFormatMono10, 160, 100, 100, 50, 160, 100, 8, 10}, {2, kFormatMono10, 200, 120, 100, 70, 200, 120, 10, 10},
+        {2, kFormatMono8, 200, 120, 100, 70, 200, 120, 10, 8},  {4, kFormatMono16, 64, 48, 8, 4, 64, 48, 8, 16},
+        {5, kFormatMono16, 256, 128, 60, 70, 256, 128, 10, 16}, {3, kFormatRgb32, 100, 80, 10, 20, 100, 80, 8, 8},
+        {0, kFormatMono8, 64, 32, 300, 190, 64, 32, 8, 8},  // partly past the camera's frame: black
+    };
+    for (const LinkVideoCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " format " << c.format << " offset " << c.xOffset);
+        KvVideoConfig config = CameraLinkConfig(c.mode, c.width, c.height);
+        config.xOffset = c.xOffset;
+        config.yOffset = c.yOffset;
+        uint32_t pixelBytes = (pattern::BitsPerPixel(c.format) + 7) / 8;
+        auto frame = board.Take(config, c.format, c.frameWidth * c.frameHeight * pixelBytes);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->done.width, c.frameWidth);
+        EXPECT_EQ(frame->done.height, c.frameHeight);
+        for (uint32_t y : {0u, c.frameHeight / 2, c.frameHeight - 1})
+            for (uint32_t x : {0u, 1u, c.frameWidth - 1}) {
+                uint32_t cx = x + c.xOffset, cy = y + c.yOffset;
+                uint32_t level = cx < 320 && cy < 200 ? (cx + cy) % (1u << c.sampleBits) : 0;
+                uint32_t expected = c.formatBits >= c.sampleBits ? level << (c.formatBits - c.sampleBits)
+                                                                 : level >> (c.sampleBits - c.formatBits);
+                const uint8_t *pixel = frame->bytes.data() + (size_t{y} * c.frameWidth + x) * pixelBytes;
+                uint32_t got = pixelBytes == 2 ? pixel[0] | pixel[1] << 8 : pixel[0];
+                EXPECT_EQ(got, expected) << x << "," << y;
+            }
+    }
+}
+
+TEST(CameraLinkVideo, EachBayerMosaicKeepsOneColourAPixel) {
+    CameraLinkBoard board;
+    constexpr uint32_t kWidth = 640, kRedBar = 5, kX = kWidth * kRedBar / 8 + 20, kY = 10;  // both even
+    const std::pair<int32_t, std::pair<uint32_t, uint32_t>> mosaics[] = {
+        {1, {0, 0}}, {2, {1, 0}}, {3, {0, 1}}, {4, {1, 1}}};  // where red lies in each 2 x 2 cell
+    for (const auto &[bayer, red] : mosaics) {
+        SCOPED_TRACE(bayer);
+        KvVideoConfig config = CameraLinkConfig(0, -1, -1);
+        config.bayerMode = bayer;
+        auto frame = board.Take(config, kFormatMono8, kWidth * 480);
+        ASSERT_TRUE(frame);
+        for (uint32_t dy = 0; dy < 2; ++dy)
+            for (uint32_t dx = 0; dx < 2; ++dx)
+                EXPECT_EQ(frame->bytes[(kY + dy) * kWidth + kX + dx],
+                          std::pair(dx, dy) == red ? pattern::kBars[kRedBar].r : 0);
+    }
 }
 
 }  // namespace

@@ -222,11 +222,22 @@ Rgb SourcePixel(const Geometry &geometry, const Scene &scene, uint32_t width, ui
     return kBandColour;
 }
 
-Generator::Generator(const Layout &layout, const Adjustments &adjustments, const Scene &scene)
+uint32_t BayerComponent(Sensor::Sampling sampling, uint32_t x, uint32_t y) {
+    // The mosaics by their first row: RG/GB, GR/BG, GB/RG, BG/GR.
+    static constexpr uint32_t kMosaics[4][2][2] = {
+        {{0, 1}, {1, 2}}, {{1, 0}, {2, 1}}, {{1, 2}, {0, 1}}, {{2, 1}, {1, 0}}};
+    auto mosaic = static_cast<uint32_t>(sampling) - static_cast<uint32_t>(Sensor::Sampling::kBayerRg);
+    return kMosaics[mosaic][y % 2][x % 2];
+}
+
+Generator::Generator(const Layout &layout, const Adjustments &adjustments, const Scene &scene, const Sensor &sensor)
     : layout_(layout),
       adjustments_(adjustments),
       scene_(scene),
-      geometry_(GeometryOf(layout.width, layout.height)),
+      sensor_(sensor),
+      sceneWidth_(sensor.frameWidth ? sensor.frameWidth : layout.width),
+      sceneHeight_(sensor.frameHeight ? sensor.frameHeight : layout.height),
+      geometry_(GeometryOf(sceneWidth_, sceneHeight_)),
       still_(layout.Size()) {
     Draw({0, 0, layout.width, layout.height}, kNoFrame, still_);
 }
@@ -237,8 +248,52 @@ void Generator::Render(uint64_t frame, std::span<uint8_t> out) const {
         auto length = static_cast<uint32_t>(size_t{layout_.planes[0].width} * layout_.planes[0].height);
         std::memcpy(out.data(), &length, sizeof length);
     }
-    Draw(MarkerAt(geometry_, layout_.width, frame), frame, out);
-    Draw(geometry_.counter, frame, out);
+    Draw(InWindow(MarkerAt(geometry_, sceneWidth_, frame)), frame, out);
+    Draw(InWindow(geometry_.counter), frame, out);
+}
+
+Rect Generator::InWindow(const Rect &area) const {
+    auto clip = [](uint32_t start, uint32_t length, uint32_t origin, uint32_t size) {
+        uint32_t from = std::clamp(start, origin, origin + size),
+                 to = std::clamp(start + length, origin, origin + size);
+        return std::pair{from - origin, to - from};
+    };
+    auto [x, width] = clip(area.x, area.width, sensor_.left, layout_.width);
+    auto [y, height] = clip(area.y, area.height, sensor_.top, layout_.height);
+    return {x, y, width, height};
+}
+
+Sample Generator::SampleAt(uint32_t x, uint32_t y, uint64_t frame) const {
+    using enum Sensor::Sampling;
+    const Sensor &sensor = sensor_;
+    uint32_t sx = x + sensor.left, sy = y + sensor.top;
+    const uint32_t full = (1u << sensor.sampleBits) - 1;
+    auto fromLevel = [&](uint32_t level) {
+        auto grey = static_cast<uint8_t>(level >> (sensor.sampleBits - 8));
+        return Sample{{grey, grey, grey}, static_cast<uint16_t>(level), sensor.sampleBits};
+    };
+    if (sensor == Sensor{}) {
+        Rgb c = Adjust(SourcePixel(geometry_, scene_, layout_.width, x, y, frame));
+        return {c, ToGrey(c), 8};
+    }
+    if (sx >= sceneWidth_ || sy >= sceneHeight_) return fromLevel(0);  // past the camera's frame
+    if (sensor.testPattern) return fromLevel((sx + sy) & full);
+    Rgb c = Adjust(SourcePixel(geometry_, scene_, sceneWidth_, sx, sy, frame));
+    auto scaled = [&](uint8_t value) {
+        return static_cast<uint32_t>(std::min<double>(full, std::round(value * sensor.light * full / 255)));
+    };
+    switch (sensor.sampling) {
+    case kColour: {
+        auto eight = [&](uint8_t value) { return static_cast<uint8_t>(scaled(value) >> (sensor.sampleBits - 8)); };
+        Rgb lit{eight(c.r), eight(c.g), eight(c.b)};
+        return {lit, ToGrey(lit), 8};
+    }
+    case kMono: return fromLevel(scaled(ToGrey(c)));
+    default: {
+        const uint8_t components[] = {c.r, c.g, c.b};
+        return fromLevel(scaled(components[BayerComponent(sensor.sampling, sx, sy)]));
+    }
+    }
 }
 
 Rgb Generator::Adjust(Rgb c) const {
@@ -269,7 +324,8 @@ void Generator::Draw(const Rect &area, uint64_t frame, std::span<uint8_t> out) c
         size_t row1 = p[1].offset + size_t{y} * p[1].pitch;
         size_t row2 = p[2].offset + size_t{y} * p[2].pitch;
         for (uint32_t x = x0; x < x1; ++x) {
-            Rgb c = Adjust(SourcePixel(geometry_, scene_, layout_.width, x, y, frame));
+            Sample sample = SampleAt(x, y, frame);
+            const Rgb c = sample.colour;
             switch (format) {
             case 0x0F:
                 Put16(out, row0 + 2 * x, static_cast<uint16_t>((c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3));
@@ -335,12 +391,19 @@ void Generator::Draw(const Rect &area, uint64_t frame, std::span<uint8_t> out) c
                 break;
             }
             case 0x208:
-            case 0x808: Put8(out, row0 + x, ToGrey(c)); break;
+            case 0x808: Put8(out, row0 + x, static_cast<uint8_t>(sample.level >> (sample.bits - 8))); break;
             case 0x20A:
             case 0x20C:
             case 0x20D:
-            case 0x210: Put16(out, row0 + 2 * x, static_cast<uint16_t>(ToGrey(c) << monoShift)); break;
-            case 0x408: Put8(out, row0 + x, ToGrey(c)); break;
+            case 0x210: {
+                // A sample narrower than the format is shifted up; a wider one loses its low bits.
+                uint32_t formatBits = 8 + monoShift;
+                uint32_t level = sample.bits <= formatBits ? sample.level << (formatBits - sample.bits)
+                                                           : sample.level >> (sample.bits - formatBits);
+                Put16(out, row0 + 2 * x, static_cast<uint16_t>(level));
+                break;
+            }
+            case 0x408: Put8(out, row0 + x, static_cast<uint8_t>(sample.level >> (sample.bits - 8))); break;
             default:  // 32-bit: B, G, R, X
                 Put8(out, row0 + 4 * x, c.b), Put8(out, row0 + 4 * x + 1, c.g), Put8(out, row0 + 4 * x + 2, c.r);
                 Put8(out, row0 + 4 * x + 3, 0);

@@ -78,6 +78,31 @@ struct Rect {
     uint32_t x = 0, y = 0, width = 0, height = 0;
 };
 
+// A camera between the scene and the board (Camera Link): the frame it sends, the window of
+// it the board takes, how its sensor samples the light and how much light it gathers. The
+// default is no camera: the picture as the board's own input makes it.
+struct Sensor {
+    enum class Sampling : uint8_t { kColour, kMono, kBayerRg, kBayerGr, kBayerGb, kBayerBg };
+    Sampling sampling = Sampling::kColour;
+    uint32_t sampleBits = 8;                   // 10: monochrome formats wider than 8 bits carry all of them
+    double light = 1.0;                        // every sample of the scene scales by it, clipped at full scale
+    bool testPattern = false;                  // the camera's own ramp, (x + y) mod full scale, instead of the scene
+    uint32_t frameWidth = 0, frameHeight = 0;  // 0: the layout's size
+    uint32_t left = 0, top = 0;                // the window's first pixel in the camera's frame
+    bool operator==(const Sensor &) const = default;
+};
+
+// A sample as the sensor gives it: `level` in `bits` bits; `colour` for the formats that take
+// colour (grey in all three for a monochrome sample).
+struct Sample {
+    Rgb colour;
+    uint16_t level;
+    uint32_t bits;
+};
+
+// The Bayer mosaic's colour at a pixel of the camera's frame: 0 red, 1 green, 2 blue.
+uint32_t BayerComponent(Sensor::Sampling sampling, uint32_t x, uint32_t y);
+
 // Where the parts of the picture lie in a width × height frame.
 struct Geometry {
     uint32_t barsBottom;  // the bars fill rows 0 .. barsBottom-1, eight equal columns
@@ -96,11 +121,12 @@ Rgb SourcePixel(const Geometry &geometry, const Scene &scene, uint32_t width, ui
 
 class Generator {
 public:
-    Generator(const Layout &layout, const Adjustments &adjustments, const Scene &scene);
+    Generator(const Layout &layout, const Adjustments &adjustments, const Scene &scene, const Sensor &sensor = {});
 
     const Layout &Shape() const { return layout_; }
     const Adjustments &Adjusted() const { return adjustments_; }
     const Scene &Of() const { return scene_; }
+    const Sensor &Through() const { return sensor_; }
 
     // Frame `frame` into `out`, which holds at least Shape().Size() bytes.
     void Render(uint64_t frame, std::span<uint8_t> out) const;
@@ -108,10 +134,16 @@ public:
 private:
     void Draw(const Rect &area, uint64_t frame, std::span<uint8_t> out) const;
     Rgb Adjust(Rgb colour) const;
+    // The pixel at (x, y) of the layout, as the sensor sees it.
+    Sample SampleAt(uint32_t x, uint32_t y, uint64_t frame) const;
+    // An area of the camera's frame, in the layout's coordinates (clipped to it).
+    Rect InWindow(const Rect &area) const;
 
     Layout layout_;
     Adjustments adjustments_;
     Scene scene_;
+    Sensor sensor_;
+    uint32_t sceneWidth_, sceneHeight_;  // the camera's frame, or the layout
     Geometry geometry_;
     std::vector<uint8_t> still_;  // the picture without marker and counter
 };
