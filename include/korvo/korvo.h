@@ -76,6 +76,16 @@ struct ITriggerDevice : IUnknown {
     virtual HRESULT GetTriggerState(int32_t line, uint32_t *state) = 0;
     virtual HRESULT SetTriggerCallback(IUnknown *container) = 0;
 };
+struct ISerialDevice : IUnknown {
+    virtual HRESULT Setup(int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits) = 0;
+    virtual HRESULT Send(uint32_t *length, const void *data, uint32_t timeoutMs) = 0;
+    virtual HRESULT Receive(uint32_t *length, void *buffer, uint32_t timeoutMs) = 0;
+};
+struct IBirchCLe : IUnknown {
+    virtual HRESULT GetLinkStatus(uint32_t *word1, uint32_t *word2, uint32_t *word3, uint32_t *word4) = 0;
+    virtual HRESULT Reserved() = 0;
+    virtual HRESULT SetControlBit(int32_t enable) = 0;
+};
 extern "C" {
 #else
 typedef struct IUnknown IUnknown;
@@ -118,6 +128,38 @@ typedef struct ITriggerDeviceVtbl {
 } ITriggerDeviceVtbl;
 struct ITriggerDevice {
     const ITriggerDeviceVtbl *lpVtbl;
+};
+
+/* Every board's camera serial port (IID_ISerialDevice); kvSetupSerial, kvSendSerial and
+ * kvRecvSerial call these. Send and Receive take the byte count in *length and leave there
+ * the bytes moved before the time-out (in milliseconds) ran out. */
+typedef struct ISerialDevice ISerialDevice;
+typedef struct ISerialDeviceVtbl {
+    HRESULT (*QueryInterface)(ISerialDevice *self, const GUID *iid, void **object);
+    uint32_t (*AddRef)(ISerialDevice *self);
+    uint32_t (*Release)(ISerialDevice *self);
+    HRESULT (*Setup)(ISerialDevice *self, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits);
+    HRESULT (*Send)(ISerialDevice *self, uint32_t *length, const void *data, uint32_t timeoutMs);
+    HRESULT (*Receive)(ISerialDevice *self, uint32_t *length, void *buffer, uint32_t timeoutMs);
+} ISerialDeviceVtbl;
+struct ISerialDevice {
+    const ISerialDeviceVtbl *lpVtbl;
+};
+
+/* The Camera Link controls of the Birch variants that have them (IID_IBirchCLe).
+ * GetLinkStatus gives the DSP program's four link status words (any pointer may be null);
+ * SetControlBit sets or clears bit 2 of board register 1, keeping its other bits. */
+typedef struct IBirchCLe IBirchCLe;
+typedef struct IBirchCLeVtbl {
+    HRESULT (*QueryInterface)(IBirchCLe *self, const GUID *iid, void **object);
+    uint32_t (*AddRef)(IBirchCLe *self);
+    uint32_t (*Release)(IBirchCLe *self);
+    HRESULT (*GetLinkStatus)(IBirchCLe *self, uint32_t *word1, uint32_t *word2, uint32_t *word3, uint32_t *word4);
+    HRESULT (*Reserved)(IBirchCLe *self); /* KV_E_NOTIMPL */
+    HRESULT (*SetControlBit)(IBirchCLe *self, int32_t enable);
+} IBirchCLeVtbl;
+struct IBirchCLe {
+    const IBirchCLeVtbl *lpVtbl;
 };
 #endif
 
@@ -555,6 +597,15 @@ KORVO_API int kvSetTriggerStateEx(KvHandle device, int line, int state, int a, i
 /* Runs on the board's service thread whenever input lines change level, with the lines that
  * changed in ascending order (at most 64). A null callback removes it. */
 KORVO_API int kvSetTriggerCallback(KvHandle device, KvTriggerCallback callback, void *context);
+
+/* ---- Camera serial port ----------------------------------------------------------- */
+
+/* The line to the camera: 9600 baud, 8 data bits, no parity (0), 1 stop bit until set up. */
+KORVO_API int kvSetupSerial(KvHandle device, int baud, int dataBits, int parity, int stopBits);
+/* *length bytes in, the bytes moved out. Running out of time is not an error: *length says
+ * how far it got. */
+KORVO_API int kvSendSerial(KvHandle device, const void *data, uint32_t *length, uint32_t timeoutMs);
+KORVO_API int kvRecvSerial(KvHandle device, void *buffer, uint32_t *length, uint32_t timeoutMs);
 
 /* ---- Source configurations -------------------------------------------------------- */
 

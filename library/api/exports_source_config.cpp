@@ -41,6 +41,8 @@ KORVO_API int kvGetSourceConfiguration(const GUID *id, KvSourceConfig *config) {
         auto video = SourceConfigs().Find(*id);
         if (!video) return -1;
         *config = SourceConfigFrom(*video);
+        // Applications read the region of interest back as 0; the stored one still reaches the board.
+        config->roiLeft = config->roiTop = config->roiRight = config->roiBottom = 0;
         return 0;
     });
 }

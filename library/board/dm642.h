@@ -41,7 +41,7 @@ class CDM642
                        Implements<IDM642Debug4, IID_IDM642Debug, IID_IDM642Debug2, IID_IDM642Debug3, IID_IDM642Debug4>,
                        Implements<IDeviceTicks, IID_IDeviceTicks>, Implements<IDeviceEEPROM, IID_IDeviceEEPROM>,
                        Implements<IVidstat, IID_IVidstat>, Implements<ISourceDescriptor, IID_ISourceDescriptor>,
-                       Implements<ITriggerDevice, IID_ITriggerDevice>> {
+                       Implements<ITriggerDevice, IID_ITriggerDevice>, Implements<ISerialDevice, IID_ISerialDevice>> {
 public:
     CDM642();
     CDM642(const CDM642 &) = delete;
@@ -109,6 +109,11 @@ public:
     HRESULT SetTriggerState(int32_t line, int32_t state, int32_t x1, int32_t x2, int32_t x3, int32_t x4) override;
     HRESULT GetTriggerState(int32_t line, uint32_t *state) override;
     HRESULT SetTriggerCallback(IUnknown *container) override;
+
+    // ISerialDevice: the camera serial line, in chunks the program takes, before a deadline.
+    HRESULT Setup(int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits) override;
+    HRESULT Send(uint32_t *length, const void *data, uint32_t timeoutMs) override;
+    HRESULT Receive(uint32_t *length, void *buffer, uint32_t timeoutMs) override;
 
     // Surfaces: a destination or container gets a slot and is described to the DSP;
     // `source` travels with it (an input, or kCurrentInputSource).

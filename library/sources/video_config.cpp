@@ -66,6 +66,10 @@ KvSourceConfig SourceConfigFrom(const KvVideoConfig &video) {
     source.squarePixel = video.squarePixel;
     source.syncOnGreen = video.syncOnGreen;
     source.Flags = video.Flags;
+    source.roiLeft = video.roiLeft;
+    source.roiTop = video.roiTop;
+    source.roiRight = video.roiRight;
+    source.roiBottom = video.roiBottom;
     return source;
 }
 

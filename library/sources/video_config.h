@@ -12,7 +12,6 @@ using wire::KvVideoConfig;
 // The two records order their fields differently, so they are converted field by field.
 KvVideoConfig VideoConfigFrom(const KvSourceConfig &source);
 KvVideoConfig VideoConfigFrom(const KvSourceConfigEx &source);
-// Everything but the region of interest, which reads back as 0.
 KvSourceConfig SourceConfigFrom(const KvVideoConfig &video);
 
 }  // namespace korvo
