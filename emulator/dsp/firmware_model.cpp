@@ -1,5 +1,6 @@
 #include "dsp/firmware_model.h"
 
+#include "base/hex.h"
 #include "dsp/decoder_registers.h"
 #include "dsp/fpga_image_check.h"
 #include "triggers/trigger_logic.h"
@@ -8,7 +9,9 @@
 #include <korvo_wire/models.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace korvo::emulator {
 
@@ -27,12 +30,9 @@ constexpr uint32_t kFpgaDoneStatus = 1;
 constexpr uint32_t kMostFpgaBytes = 16u << 20;
 constexpr uint32_t kVidstatWords = 16;
 
-constexpr int32_t kRefused = -1;
+constexpr int32_t kRefused = kCommandRefused;
 constexpr int32_t kBadImage = -2;
 constexpr int32_t kFpgaNotConfigured = -3;  // the image was good, the FPGA never said done
-
-CommandOutcome Result(int32_t result) { return {{static_cast<uint32_t>(result)}}; }
-CommandOutcome Result(uint32_t result) { return {{result}}; }
 
 // The block as the reply; its first word is the result word, 0.
 CommandOutcome TriggerReply(TriggerBlock block) {
@@ -47,26 +47,6 @@ int16_t StrobeCounter(int32_t argument) { return static_cast<int16_t>(static_cas
 
 }  // namespace
 
-// The parameter block as the host wrote it; words past its length read as 0.
-class FirmwareModel::Parameters {
-public:
-    explicit Parameters(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    uint32_t Word(size_t index) const {
-        uint32_t value = 0;
-        if ((index + 1) * 4 <= bytes_.size()) std::memcpy(&value, bytes_.data() + index * 4, sizeof value);
-        return value;
-    }
-    template <class Record>
-    Record As() const {
-        Record record{};
-        std::memcpy(&record, bytes_.data(), std::min(sizeof record, bytes_.size()));
-        return record;
-    }
-
-private:
-    std::span<const uint8_t> bytes_;
-};
-
 FirmwareModel::FirmwareModel(const DspMemory &memory, RegisterFile &registers, TimerTicker &ticker,
                              EventRegistry &interrupt, const HostMemory &host, const VideoBoard &board,
                              const ProgramSettings &settings, Video::Poster post)
@@ -79,7 +59,19 @@ FirmwareModel::FirmwareModel(const DspMemory &memory, RegisterFile &registers, T
       events_(memory, interrupt, trace_),
       objects_(host),
       triggers_(post),
-      video_(board, std::move(post), [this] { return timer_.Milliseconds(); }) {}
+      video_(board, post, [this] { return timer_.Milliseconds(); }) {
+    if (modelCode_ != kModelBirchHd) return;
+    birchHd_ = std::make_unique<BirchHd>(BirchHdWiring{
+        board.number, board.variant, video_, state_.boardRegisters, [this] { return timer_.Milliseconds(); },
+        [this](uint32_t code, std::span<const uint32_t> words) { return PostEvent(code, words); }, std::move(post),
+        [this](uint32_t buffer, uint32_t length) { return objects_.Resolve(buffer, length); },
+        [number = board.number, log = settings.logRefusals](uint32_t command, std::string_view reason) {
+            if (!log) return;
+            std::string line = "korvo-emulator: board " + std::to_string(number) + " program refused command " +
+                               Hex(command, 8) + ": " + std::string(reason) + "\n";
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }});
+}
 
 void FirmwareModel::Start(const FirmwareIdentity &identity) {
     state_ = {};
@@ -95,6 +87,7 @@ void FirmwareModel::Start(const FirmwareIdentity &identity) {
     events_.Reset();
     trace_.Add(kTraceStarted, {1000 * kTicksPerMillisecond, 0, 0, 0}, timer_.Milliseconds());
     video_.Start();
+    if (birchHd_) birchHd_->Start();
 }
 
 FirmwareModel::Handler FirmwareModel::Find(uint32_t command) {
@@ -147,8 +140,12 @@ FirmwareModel::Handler FirmwareModel::Find(uint32_t command) {
 
 CommandOutcome FirmwareModel::Run(uint32_t command, std::span<const uint8_t> parameters) {
     uint32_t started = timer_.Milliseconds();
-    Handler handler = Find(command);
-    CommandOutcome outcome = handler ? (this->*handler)(Parameters(parameters)) : Result(kRefused);
+    std::optional<CommandOutcome> own;
+    if (birchHd_) own = birchHd_->Run(command, Parameters(parameters));
+    Handler handler = own ? nullptr : Find(command);
+    CommandOutcome outcome = own       ? std::move(*own)
+                             : handler ? (this->*handler)(Parameters(parameters))
+                                       : Result(kRefused);
     uint32_t now = timer_.Milliseconds();
     trace_.Add(kTraceCommandTime, {command, now - started, 0, 0}, now);
     return outcome;
@@ -171,6 +168,7 @@ CommandOutcome FirmwareModel::SetTime(const Parameters &) {
 // {0, 0 or 0xFFFFFFFF}
 CommandOutcome FirmwareModel::Capture(const Parameters &parameters) {
     video_.SetCapture(parameters.Word(1) != 0);
+    if (birchHd_) birchHd_->SetCapture(parameters.Word(1) != 0);
     return Result(0);
 }
 
@@ -316,7 +314,8 @@ CommandOutcome FirmwareModel::SetTrigger(const Parameters &parameters) {
 }
 
 // A Cedar's other way of setting a line, which its host uses for lines 0-3 even when it
-// drives the trigger logic itself; the other boards do not know it.
+// drives the trigger logic itself; a Birch HD's part answers it with its colour status, and
+// the other boards do not know it.
 CommandOutcome FirmwareModel::SetTriggerAlt(const Parameters &parameters) {
     if (modelCode_ != kModelCedar) return Result(kRefused);
     return SetTriggerLine(parameters.As<TriggerBlock>());
@@ -348,6 +347,7 @@ CommandOutcome FirmwareModel::BoardRegister(const Parameters &parameters) {
     if (operation == 1) return Result(state_.boardRegisters[reg]);
     if (operation != 0) return Result(kRefused);
     state_.boardRegisters[reg] = parameters.Word(2);
+    if (birchHd_) birchHd_->RegisterWritten(reg, parameters.Word(2));
     return Result(0);
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "bus/host_memory.h"
+#include "devices/birch_hd/birch_hd.h"
+#include "dsp/command_block.h"
 #include "dsp/dsp_memory.h"
 #include "dsp/dsp_timer.h"
 #include "dsp/dsp_trace.h"
@@ -17,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -28,11 +31,7 @@ struct ProgramSettings {
     double fps = 0;                   // every board's frame rate; 0: each input's standard rate
     bool handlesAdjustments = true;   // false: the adjustment commands are refused
     bool hostDrivesTriggers = false;  // the trigger commands are left to the host (answered 1)
-};
-
-struct CommandOutcome {
-    std::vector<uint32_t> reply;  // its first word is the result word
-    bool shutDown = false;        // the program answers no more commands
+    bool logRefusals = false;         // say on standard error why a model's command was refused
 };
 
 class FirmwareModel {
@@ -49,6 +48,7 @@ public:
     // Everything the program keeps starts afresh.
     void Start(const wire::FirmwareIdentity &identity);
     void Stop() {
+        if (birchHd_) birchHd_->Stop();
         video_.Stop();
         timer_.Stop();
     }
@@ -72,9 +72,10 @@ public:
     void SetFpgaFault(bool fails) { fpgaFails_ = fails; }
     // The board's trigger lines, with a lock of their own.
     TriggerLines &Triggers() { return triggers_; }
+    // The Birch HD's own part of the program; null on other models.
+    BirchHd *BirchHdPart() { return birchHd_.get(); }
 
 private:
-    class Parameters;
     using Handler = CommandOutcome (FirmwareModel::*)(const Parameters &);
     // Null for a command the program does not know.
     static Handler Find(uint32_t command);
@@ -144,8 +145,9 @@ private:
     uint32_t lastInputCode_ = 0;
     uint32_t lastChannel_ = 0;
     bool fpgaFails_ = false;
-    TriggerLines triggers_;  // its pulse generator runs on everything above
-    Video video_;            // last: its clock runs on everything above
+    TriggerLines triggers_;             // its pulse generator runs on everything above
+    Video video_;                       // its clock runs on everything above
+    std::unique_ptr<BirchHd> birchHd_;  // last: its audio runs on the video and everything above
 };
 
 }  // namespace korvo::emulator
