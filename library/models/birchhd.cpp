@@ -18,6 +18,7 @@ namespace {
 
 constexpr uint32_t kSyncTimeoutMs = 1000;
 constexpr uint32_t kSyncSetupTimeoutMs = 5000;
+constexpr uint32_t kSyncSetupLength = 140;
 constexpr uint32_t kQueryTimeoutMs = 1000;
 constexpr uint32_t kScalerTimeoutMs = 10000;
 constexpr uint32_t kColourStatusTimeoutMs = 100;
@@ -197,7 +198,8 @@ HRESULT CDM642_BirchHD::SetSyncSource(int32_t value, int32_t input, const GUID *
         KvVideoConfig config;
     } block{uint32_t(value), 0, *code, *video};
     uint32_t status = 0;
-    if (Failed(Send(wire::CMD_SYNC_SETUP, &block, sizeof block, nullptr, 0, kSyncSetupTimeoutMs, &status)) ||
+    // The program takes 140 bytes: the configuration's last reserved word stays behind.
+    if (Failed(Send(wire::CMD_SYNC_SETUP, &block, kSyncSetupLength, nullptr, 0, kSyncSetupTimeoutMs, &status)) ||
         int32_t(status) < 0)
         return E_FAIL;
     return S_OK;
