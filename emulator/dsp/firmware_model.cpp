@@ -1,7 +1,7 @@
 #include "dsp/firmware_model.h"
 
-#include "devices/camera_link/link_status.h"
 #include "base/hex.h"
+#include "devices/camera_link/link_status.h"
 #include "dsp/decoder_registers.h"
 #include "dsp/fpga_image_check.h"
 #include "triggers/trigger_logic.h"

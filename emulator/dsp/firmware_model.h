@@ -3,9 +3,9 @@
 #pragma once
 
 #include "bus/host_memory.h"
+#include "devices/birch_hd/birch_hd.h"
 #include "devices/camera_link/camera.h"
 #include "devices/serial/serial_line.h"
-#include "devices/birch_hd/birch_hd.h"
 #include "dsp/command_block.h"
 #include "dsp/dsp_memory.h"
 #include "dsp/dsp_timer.h"
