@@ -86,6 +86,36 @@ struct IBirchCLe : IUnknown {
     virtual HRESULT Reserved() = 0;
     virtual HRESULT SetControlBit(int32_t enable) = 0;
 };
+
+/* The Birch HD's interfaces (C declarations below, with what each operation does). */
+struct IEDID : IUnknown {
+    virtual HRESULT ReadEDID(uint32_t offset, void *buffer, uint32_t length) = 0;
+    virtual HRESULT WriteEDID(uint32_t offset, const void *data, uint32_t length) = 0;
+};
+struct IHDCP : IUnknown {};
+struct IHDCP_prv : IHDCP {
+    virtual HRESULT WriteHDCP(uint32_t address, const void *data, uint32_t length) = 0;
+    virtual HRESULT ReadHDCP(uint32_t address, void *buffer, uint32_t length) = 0;
+};
+struct ISyncCallback : IUnknown {
+    virtual HRESULT OnSync(uint32_t device, uint32_t status) = 0;
+};
+struct ISyncNotification : IUnknown {
+    virtual HRESULT SetSyncCallback(IUnknown *callback) = 0;
+    virtual HRESULT EnableSync(int32_t device, int32_t enable) = 0;
+    virtual HRESULT SetSyncSource(int32_t value, int32_t input, const GUID *config) = 0;
+    virtual HRESULT GetSyncStatus(int32_t device, uint32_t *status) = 0;
+};
+struct IHardwareScaler : IUnknown {
+    virtual HRESULT SetScaling(const GUID *config, KvHandle destination) = 0;
+    virtual HRESULT GetScaledSize(int32_t flag, int32_t *width, int32_t *height) = 0;
+};
+struct IBirchHDCsCtl : IUnknown {};
+struct IBirchHDCsCtl2 : IBirchHDCsCtl {
+    virtual HRESULT GetColorStatus(uint32_t *value) = 0;
+    virtual HRESULT SelectColorSpace(int32_t choice) = 0;
+    virtual HRESULT GetIdStrings(char16_t *buffer) = 0;
+};
 extern "C" {
 #else
 typedef struct IUnknown IUnknown;
@@ -160,6 +190,96 @@ typedef struct IBirchCLeVtbl {
 } IBirchCLeVtbl;
 struct IBirchCLe {
     const IBirchCLeVtbl *lpVtbl;
+};
+
+/* ---- The Birch HD's interfaces ------------------------------------------------------ */
+
+/* The receiver's display data, 256 bytes (IID_IEDID). Each call moves one piece of at most
+ * 256 bytes from `offset`; a longer length moves the first 256. */
+typedef struct IEDID IEDID;
+typedef struct IEDIDVtbl {
+    HRESULT (*QueryInterface)(IEDID *self, const GUID *iid, void **object);
+    uint32_t (*AddRef)(IEDID *self);
+    uint32_t (*Release)(IEDID *self);
+    HRESULT (*ReadEDID)(IEDID *self, uint32_t offset, void *buffer, uint32_t length);
+    HRESULT (*WriteEDID)(IEDID *self, uint32_t offset, const void *data, uint32_t length);
+} IEDIDVtbl;
+struct IEDID {
+    const IEDIDVtbl *lpVtbl;
+};
+
+/* The receiver's HDCP memory (IID_IHDCP_prv; IID_IHDCP answers the same object, without
+ * operations of its own). Any length, moved in pieces of 256 bytes. */
+typedef struct IHDCP_prv IHDCP_prv;
+typedef struct IHDCP_prvVtbl {
+    HRESULT (*QueryInterface)(IHDCP_prv *self, const GUID *iid, void **object);
+    uint32_t (*AddRef)(IHDCP_prv *self);
+    uint32_t (*Release)(IHDCP_prv *self);
+    HRESULT (*WriteHDCP)(IHDCP_prv *self, uint32_t address, const void *data, uint32_t length);
+    HRESULT (*ReadHDCP)(IHDCP_prv *self, uint32_t address, void *buffer, uint32_t length);
+} IHDCP_prvVtbl;
+struct IHDCP_prv {
+    const IHDCP_prvVtbl *lpVtbl;
+};
+
+/* What an application gives SetSyncCallback (IID_ISyncCallback): OnSync runs on the board's
+ * service thread for each sync event, with the sync device (0 or 1) and its status. */
+typedef struct ISyncCallback ISyncCallback;
+typedef struct ISyncCallbackVtbl {
+    HRESULT (*QueryInterface)(ISyncCallback *self, const GUID *iid, void **object);
+    uint32_t (*AddRef)(ISyncCallback *self);
+    uint32_t (*Release)(ISyncCallback *self);
+    HRESULT (*OnSync)(ISyncCallback *self, uint32_t device, uint32_t status);
+} ISyncCallbackVtbl;
+struct ISyncCallback {
+    const ISyncCallbackVtbl *lpVtbl;
+};
+
+/* Sync events of the two sync devices (IID_ISyncNotification). SetSyncCallback takes any
+ * object that answers IID_ISyncCallback, or null; SetSyncSource names a source
+ * configuration and an input, as kvSetDeviceInput does. */
+typedef struct ISyncNotification ISyncNotification;
+typedef struct ISyncNotificationVtbl {
+    HRESULT (*QueryInterface)(ISyncNotification *self, const GUID *iid, void **object);
+    uint32_t (*AddRef)(ISyncNotification *self);
+    uint32_t (*Release)(ISyncNotification *self);
+    HRESULT (*SetSyncCallback)(ISyncNotification *self, IUnknown *callback);
+    HRESULT (*EnableSync)(ISyncNotification *self, int32_t device, int32_t enable);
+    HRESULT (*SetSyncSource)(ISyncNotification *self, int32_t value, int32_t input, const GUID *config);
+    HRESULT (*GetSyncStatus)(ISyncNotification *self, int32_t device, uint32_t *status);
+} ISyncNotificationVtbl;
+struct ISyncNotification {
+    const ISyncNotificationVtbl *lpVtbl;
+};
+
+/* The hardware scaler (IID_IHardwareScaler): SetScaling scales a source configuration's
+ * picture to a destination's size; GetScaledSize (flag 0) answers the size frames have. */
+typedef struct IHardwareScaler IHardwareScaler;
+typedef struct IHardwareScalerVtbl {
+    HRESULT (*QueryInterface)(IHardwareScaler *self, const GUID *iid, void **object);
+    uint32_t (*AddRef)(IHardwareScaler *self);
+    uint32_t (*Release)(IHardwareScaler *self);
+    HRESULT (*SetScaling)(IHardwareScaler *self, const GUID *config, KvHandle destination);
+    HRESULT (*GetScaledSize)(IHardwareScaler *self, int32_t flag, int32_t *width, int32_t *height);
+} IHardwareScalerVtbl;
+struct IHardwareScaler {
+    const IHardwareScalerVtbl *lpVtbl;
+};
+
+/* Colour control (IID_IBirchHDCsCtl2; IID_IBirchHDCsCtl answers the same object, without
+ * operations of its own). SelectColorSpace takes 0 to 3; GetIdStrings fills a buffer of at
+ * least 120 characters with two strings, at 0 and at 64. */
+typedef struct IBirchHDCsCtl2 IBirchHDCsCtl2;
+typedef struct IBirchHDCsCtl2Vtbl {
+    HRESULT (*QueryInterface)(IBirchHDCsCtl2 *self, const GUID *iid, void **object);
+    uint32_t (*AddRef)(IBirchHDCsCtl2 *self);
+    uint32_t (*Release)(IBirchHDCsCtl2 *self);
+    HRESULT (*GetColorStatus)(IBirchHDCsCtl2 *self, uint32_t *value);
+    HRESULT (*SelectColorSpace)(IBirchHDCsCtl2 *self, int32_t choice);
+    HRESULT (*GetIdStrings)(IBirchHDCsCtl2 *self, char16_t *buffer);
+} IBirchHDCsCtl2Vtbl;
+struct IBirchHDCsCtl2 {
+    const IBirchHDCsCtl2Vtbl *lpVtbl;
 };
 #endif
 
@@ -492,6 +612,7 @@ KORVO_API extern const GUID IID_IHDCP;
 KORVO_API extern const GUID IID_IHDCP_prv;
 KORVO_API extern const GUID IID_IBirchHDCsCtl;
 KORVO_API extern const GUID IID_IBirchHDCsCtl2;
+KORVO_API extern const GUID IID_ISyncCallback;
 KORVO_API extern const GUID IID_IPipe;
 KORVO_API extern const GUID IID_IPipe2;
 KORVO_API extern const GUID IID_IPipeStage;

@@ -165,14 +165,16 @@ protected:
     std::atomic<uint8_t> hostOffset_{0x80};
     // Detached at close.
     AttachedSources attachedSources_;
+    // For a model's own sources (the Birch HD's audio): the destinations by slot, and
+    // locking a destination's memory for the board, which gives the descriptor the DSP is sent.
+    SurfaceMap &Surfaces() { return surfaces_; }
+    HRESULT PrepareDestination(IDestinationDescriptor5 *destination, wire::DestDescriptor *descriptor);
 
 private:
     HRESULT ConfigureMemoryInterface(uint32_t index);
     HRESULT HoldDsp();
     HRESULT ChangeRegister(uint32_t dspAddress, uint32_t set, uint32_t clear);
     void ShutDownLastUser();
-    // Locks a destination's memory for the board and gives the descriptor the DSP is sent.
-    HRESULT PrepareDestination(IDestinationDescriptor5 *destination, wire::DestDescriptor *descriptor);
     HRESULT AttachContainer(uint32_t source, IDestinationDescriptorContainer *container, uint32_t *slot);
     HRESULT SendEmptySurface(uint32_t slot);
     // Gives the buffer of a surface back to the DSP; `reply` gets the DSP's answer.
