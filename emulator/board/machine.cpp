@@ -32,7 +32,7 @@ Machine::Machine(const Options &options) : options_(options), pci_(options.board
     for (unsigned number = 0; number < options.boards.size(); ++number)
         boards_.push_back(std::make_unique<Board>(
             number, options.boards[number], options.eeprom, commonBuffers_[number], ticker_, hostMemory_,
-            ProgramSettings{options.fps, !options.noDspAdjust, options.legacyTriggers}));
+            ProgramSettings{options.fps, !options.noDspAdjust, options.legacyTriggers, options.logGuestErrors}));
 }
 
 }  // namespace korvo::emulator

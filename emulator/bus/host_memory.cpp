@@ -3,6 +3,8 @@
 #include <sys/uio.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 
 namespace korvo::emulator {
 
@@ -89,6 +91,34 @@ void AppendSegment(std::vector<HostSegment> &segments, const HostSegment &segmen
         }
     }
     segments.push_back(segment);
+}
+
+// Driver memory by copy, user pages by as few process_vm_writev calls as their segments
+// allow.
+void WriteHost(std::span<const HostSegment> segments, std::span<const uint8_t> data) {
+    std::vector<iovec> local, remote;
+    pid_t pid = 0;
+    auto flush = [&] {
+        if (!remote.empty()) process_vm_writev(pid, local.data(), local.size(), remote.data(), remote.size(), 0);
+        local.clear();
+        remote.clear();
+    };
+    size_t done = 0;
+    for (const HostSegment &segment : segments) {
+        if (done >= data.size()) break;
+        size_t length = std::min(segment.length, data.size() - done);
+        auto *from = const_cast<uint8_t *>(data.data() + done);
+        if (segment.mapped) {
+            std::memcpy(segment.mapped, from, length);
+        } else {
+            if (segment.pid != pid || remote.size() == IOV_MAX) flush();
+            pid = segment.pid;
+            local.push_back({from, length});
+            remote.push_back({reinterpret_cast<void *>(segment.remote), length});
+        }
+        done += length;
+    }
+    flush();
 }
 
 }  // namespace korvo::emulator

@@ -57,4 +57,7 @@ private:
 // Appends a segment, merging it into the last one when they touch.
 void AppendSegment(std::vector<HostSegment> &segments, const HostSegment &segment);
 
+// Writes `data` into the segments in order, as far as they reach.
+void WriteHost(std::span<const HostSegment> segments, std::span<const uint8_t> data);
+
 }  // namespace korvo::emulator

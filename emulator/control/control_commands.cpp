@@ -82,7 +82,9 @@ std::string Stats(Machine &machine, Arguments arguments) {
           << "input_code=" << stats.lastInputCode << "\n"
           << "input_channel=" << stats.lastChannel << "\n"
           << "frames=" << stats.frames << "\n"
-          << "drops=" << stats.drops << "\n";
+          << "drops=" << stats.drops << "\n"
+          << "audio_blocks=" << stats.audioBlocks << "\n"
+          << "audio_drops=" << stats.audioDrops << "\n";
     return lines.str();
 }
 
@@ -121,6 +123,18 @@ std::string Signal(Machine &machine, Arguments arguments) {
     if (state != "on" && state != "off") throw ControlError("signal is on or off, not '" + state + "'");
     board.Processor().SetSignal(input, state == "on");
     return {};
+}
+
+// BOARD DEVICE on|off: a Birch HD's sync device. Says "event posted" when the change reached
+// a program that enabled the device.
+std::string Sync(Machine &machine, Arguments arguments) {
+    Board &board = BoardArgument(machine, arguments[0]);
+    auto device = static_cast<uint32_t>(NumberArgument(arguments[1], UINT32_MAX, "sync device"));
+    const std::string &state = arguments[2];
+    if (state != "on" && state != "off") throw ControlError("sync is on or off, not '" + state + "'");
+    BirchHd::SyncChange change = board.Processor().SetSync(device, state == "on");
+    if (change.refusal) throw ControlError("board " + arguments[0] + ": " + *change.refusal);
+    return change.posted ? "event posted\n" : "";
 }
 
 // BOARD LINE 0|1, or BOARD LINE pulse HZ. A level that changed the input answers when its
@@ -218,6 +232,7 @@ constexpr std::array kCommands{
     ControlCommand{"trigger", "BOARD LINE 0|1|pulse HZ", 3, 4, Trigger},
     ControlCommand{"triggers", "BOARD", 1, 1, Triggers},
     ControlCommand{"serial", "BOARD", 1, 1, Serial},
+    ControlCommand{"sync", "BOARD DEVICE on|off", 3, 3, Sync},
 };
 
 std::string CommandNames() {

@@ -103,6 +103,13 @@ PostResult Dsp::PostEvent(uint32_t code, std::span<const uint32_t> words) {
     return program_.PostEvent(code, words) ? PostResult::kPosted : PostResult::kQueueFull;
 }
 
+BirchHd::SyncChange Dsp::SetSync(uint32_t device, bool on) {
+    std::lock_guard lock(mutex_);
+    BirchHd *birchHd = program_.BirchHdPart();
+    if (!birchHd) return {false, "not a Birch HD"};
+    return birchHd->SetSync(device, on, running_);
+}
+
 void Dsp::SetFault(DspFault fault) {
     std::lock_guard lock(mutex_);
     switch (fault) {
@@ -121,6 +128,7 @@ void Dsp::ClearFaults() {
 
 DspStats Dsp::Stats() {
     std::lock_guard lock(mutex_);
+    AudioStats audio = program_.BirchHdPart() ? program_.BirchHdPart()->Audio() : AudioStats{};
     return {starts_,
             programLoads_,
             running_,
@@ -132,7 +140,9 @@ DspStats Dsp::Stats() {
             program_.LastInputCode(),
             program_.LastChannel(),
             program_.FrameStats().frames,
-            program_.FrameStats().drops};
+            program_.FrameStats().drops,
+            audio.blocks,
+            audio.drops};
 }
 
 }  // namespace korvo::emulator

@@ -31,6 +31,8 @@ struct DspStats {
     uint32_t lastChannel;    // the channel word of the last selection
     uint64_t frames;         // written into host buffers
     uint64_t drops;          // not written: the buffer was still the host's
+    uint64_t audioBlocks;    // a Birch HD's audio blocks announced
+    uint64_t audioDrops;     // and those dropped: the buffer was still the host's
 };
 
 enum class DspFault {
@@ -61,6 +63,9 @@ public:
     DspStats Stats();
     // An input of the board loses or regains its signal, whether or not a program runs.
     void SetSignal(uint32_t input, bool present) { program_.SetSignal(input, present); }
+    // A Birch HD's sync device changes its status, whether or not a program runs: whether its
+    // event was posted, or why the change was refused (also on other models).
+    BirchHd::SyncChange SetSync(uint32_t device, bool on);
     // The board's trigger lines, whether or not a program runs; they have a lock of their own.
     TriggerLines &Triggers() { return program_.Triggers(); }
     // The serial port and its camera, whether or not a program runs (locks of their own: a

@@ -1,5 +1,6 @@
 #include "dsp/firmware_model.h"
 
+#include "base/hex.h"
 #include "devices/camera_link/link_status.h"
 #include "dsp/decoder_registers.h"
 #include "dsp/fpga_image_check.h"
@@ -10,7 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace korvo::emulator {
 
@@ -33,12 +36,9 @@ constexpr uint32_t kSerialBlockWords = 64;
 // A receive waits this long for bytes, whatever the host's own time-out; the host asks again.
 constexpr auto kSerialReceiveWait = std::chrono::milliseconds(100);
 
-constexpr int32_t kRefused = -1;
+constexpr int32_t kRefused = kCommandRefused;
 constexpr int32_t kBadImage = -2;
 constexpr int32_t kFpgaNotConfigured = -3;  // the image was good, the FPGA never said done
-
-CommandOutcome Result(int32_t result) { return {{static_cast<uint32_t>(result)}}; }
-CommandOutcome Result(uint32_t result) { return {{result}}; }
 
 // The block as the reply; its first word is the result word, 0.
 CommandOutcome TriggerReply(TriggerBlock block) {
@@ -52,31 +52,6 @@ CommandOutcome TriggerReply(TriggerBlock block) {
 int16_t StrobeCounter(int32_t argument) { return static_cast<int16_t>(static_cast<uint16_t>(1 - argument / 4)); }
 
 }  // namespace
-
-// The parameter block as the host wrote it; words past its length read as 0.
-class FirmwareModel::Parameters {
-public:
-    explicit Parameters(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    uint32_t Word(size_t index) const {
-        uint32_t value = 0;
-        if ((index + 1) * 4 <= bytes_.size()) std::memcpy(&value, bytes_.data() + index * 4, sizeof value);
-        return value;
-    }
-    // `count` bytes from `offset`, fewer where the block ends.
-    std::span<const uint8_t> Bytes(size_t offset, size_t count) const {
-        if (offset >= bytes_.size()) return {};
-        return bytes_.subspan(offset, std::min(count, bytes_.size() - offset));
-    }
-    template <class Record>
-    Record As() const {
-        Record record{};
-        std::memcpy(&record, bytes_.data(), std::min(sizeof record, bytes_.size()));
-        return record;
-    }
-
-private:
-    std::span<const uint8_t> bytes_;
-};
 
 FirmwareModel::FirmwareModel(const DspMemory &memory, RegisterFile &registers, TimerTicker &ticker,
                              EventRegistry &interrupt, const HostMemory &host, const VideoBoard &board,
@@ -92,13 +67,24 @@ FirmwareModel::FirmwareModel(const DspMemory &memory, RegisterFile &registers, T
       triggers_(post),
       camera_(board.modelCode == kModelBirch ? std::make_unique<Camera>(board.number) : nullptr),
       serial_(camera_.get()),
-      video_(board, std::move(post), [this] { return timer_.Milliseconds(); }) {
+      video_(board, post, [this] { return timer_.Milliseconds(); }) {
     // The camera acts on what has reached it by the time each frame is taken.
     if (camera_)
         video_.AttachCamera([this] {
             serial_.CatchUp();
             return camera_->Settings();
         });
+    if (modelCode_ != kModelBirchHd) return;
+    birchHd_ = std::make_unique<BirchHd>(BirchHdWiring{
+        board.number, board.variant, video_, state_.boardRegisters, [this] { return timer_.Milliseconds(); },
+        [this](uint32_t code, std::span<const uint32_t> words) { return PostEvent(code, words); }, std::move(post),
+        [this](uint32_t buffer, uint32_t length) { return objects_.Resolve(buffer, length); },
+        [number = board.number, log = settings.logRefusals](uint32_t command, std::string_view reason) {
+            if (!log) return;
+            std::string line = "korvo-emulator: board " + std::to_string(number) + " program refused command " +
+                               Hex(command, 8) + ": " + std::string(reason) + "\n";
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }});
 }
 
 void FirmwareModel::Start(const FirmwareIdentity &identity) {
@@ -116,6 +102,7 @@ void FirmwareModel::Start(const FirmwareIdentity &identity) {
     events_.Reset();
     trace_.Add(kTraceStarted, {1000 * kTicksPerMillisecond, 0, 0, 0}, timer_.Milliseconds());
     video_.Start();
+    if (birchHd_) birchHd_->Start();
 }
 
 FirmwareModel::Handler FirmwareModel::Find(uint32_t command) {
@@ -173,8 +160,12 @@ FirmwareModel::Handler FirmwareModel::Find(uint32_t command) {
 
 CommandOutcome FirmwareModel::Run(uint32_t command, std::span<const uint8_t> parameters) {
     uint32_t started = timer_.Milliseconds();
-    Handler handler = Find(command);
-    CommandOutcome outcome = handler ? (this->*handler)(Parameters(parameters)) : Result(kRefused);
+    std::optional<CommandOutcome> own;
+    if (birchHd_) own = birchHd_->Run(command, Parameters(parameters));
+    Handler handler = own ? nullptr : Find(command);
+    CommandOutcome outcome = own       ? std::move(*own)
+                             : handler ? (this->*handler)(Parameters(parameters))
+                                       : Result(kRefused);
     uint32_t now = timer_.Milliseconds();
     trace_.Add(kTraceCommandTime, {command, now - started, 0, 0}, now);
     return outcome;
@@ -197,6 +188,7 @@ CommandOutcome FirmwareModel::SetTime(const Parameters &) {
 // {0, 0 or 0xFFFFFFFF}
 CommandOutcome FirmwareModel::Capture(const Parameters &parameters) {
     video_.SetCapture(parameters.Word(1) != 0);
+    if (birchHd_) birchHd_->SetCapture(parameters.Word(1) != 0);
     return Result(0);
 }
 
@@ -342,7 +334,8 @@ CommandOutcome FirmwareModel::SetTrigger(const Parameters &parameters) {
 }
 
 // A Cedar's other way of setting a line, which its host uses for lines 0-3 even when it
-// drives the trigger logic itself; the other boards do not know it.
+// drives the trigger logic itself; a Birch HD's part answers it with its colour status, and
+// the other boards do not know it.
 CommandOutcome FirmwareModel::SetTriggerAlt(const Parameters &parameters) {
     if (modelCode_ != kModelCedar) return Result(kRefused);
     return SetTriggerLine(parameters.As<TriggerBlock>());
@@ -380,6 +373,7 @@ CommandOutcome FirmwareModel::BoardRegister(const Parameters &parameters) {
     if (operation == 1) return Result(state_.boardRegisters[reg]);
     if (operation != 0) return Result(kRefused);
     state_.boardRegisters[reg] = parameters.Word(2);
+    if (birchHd_) birchHd_->RegisterWritten(reg, parameters.Word(2));
     return Result(0);
 }
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "bus/host_memory.h"
+#include "devices/birch_hd/birch_hd.h"
 #include "devices/camera_link/camera.h"
 #include "devices/serial/serial_line.h"
+#include "dsp/command_block.h"
 #include "dsp/dsp_memory.h"
 #include "dsp/dsp_timer.h"
 #include "dsp/dsp_trace.h"
@@ -32,6 +34,7 @@ struct ProgramSettings {
     double fps = 0;                   // every board's frame rate; 0: each input's standard rate
     bool handlesAdjustments = true;   // false: the adjustment commands are refused
     bool hostDrivesTriggers = false;  // the trigger commands are left to the host (answered 1)
+    bool logRefusals = false;         // say on standard error why a model's command was refused
 };
 
 // The board's serial port and the camera behind it, for the control interface.
@@ -39,11 +42,6 @@ struct SerialView {
     SerialSettings line;
     std::optional<CameraSettings> camera;  // empty: nothing behind the port
     std::optional<CameraLog> log;
-};
-
-struct CommandOutcome {
-    std::vector<uint32_t> reply;  // its first word is the result word
-    bool shutDown = false;        // the program answers no more commands
 };
 
 class FirmwareModel {
@@ -60,6 +58,7 @@ public:
     // Everything the program keeps starts afresh.
     void Start(const wire::FirmwareIdentity &identity);
     void Stop() {
+        if (birchHd_) birchHd_->Stop();
         video_.Stop();
         timer_.Stop();
     }
@@ -86,8 +85,10 @@ public:
     // Has locks of its own, like the trigger lines.
     SerialView Serial();
 
+    // The Birch HD's own part of the program; null on other models.
+    BirchHd *BirchHdPart() { return birchHd_.get(); }
+
 private:
-    class Parameters;
     using Handler = CommandOutcome (FirmwareModel::*)(const Parameters &);
     // Null for a command the program does not know.
     static Handler Find(uint32_t command);
@@ -162,10 +163,11 @@ private:
     uint32_t lastInputCode_ = 0;
     uint32_t lastChannel_ = 0;
     bool fpgaFails_ = false;
-    TriggerLines triggers_;           // its pulse generator runs on everything above
-    std::unique_ptr<Camera> camera_;  // a Birch's; the world's, so it outlasts programs
-    SerialLine serial_;               // to the camera, or to nothing
-    Video video_;                     // last: its clock runs on everything above
+    TriggerLines triggers_;             // its pulse generator runs on everything above
+    std::unique_ptr<Camera> camera_;    // a Birch's; the world's, so it outlasts programs
+    SerialLine serial_;                 // to the camera, or to nothing
+    Video video_;                       // its clock runs on everything above
+    std::unique_ptr<BirchHd> birchHd_;  // last: its audio runs on the video and everything above
 };
 
 }  // namespace korvo::emulator

@@ -5,8 +5,6 @@
 #include <korvo_wire/mailbox.h>
 #include <korvo_wire/models.h>
 
-#include <sys/uio.h>
-
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -94,34 +92,6 @@ pattern::Layout LayoutOf(const DestDescriptor &descriptor, uint32_t sourceWidth,
         layout.planes[0].height = width ? static_cast<uint32_t>(std::min<size_t>(height, room / width)) : 0;
     }
     return layout;
-}
-
-// One frame into the buffer: driver memory by copy, user pages by as few
-// process_vm_writev calls as their segments allow.
-void WriteHost(const HostTarget &target, std::span<const uint8_t> data) {
-    std::vector<iovec> local, remote;
-    pid_t pid = 0;
-    auto flush = [&] {
-        if (!remote.empty()) process_vm_writev(pid, local.data(), local.size(), remote.data(), remote.size(), 0);
-        local.clear();
-        remote.clear();
-    };
-    size_t done = 0;
-    for (const HostSegment &segment : target.segments) {
-        if (done >= data.size()) break;
-        size_t length = std::min(segment.length, data.size() - done);
-        auto *from = const_cast<uint8_t *>(data.data() + done);
-        if (segment.mapped) {
-            std::memcpy(segment.mapped, from, length);
-        } else {
-            if (segment.pid != pid || remote.size() == IOV_MAX) flush();
-            pid = segment.pid;
-            local.push_back({from, length});
-            remote.push_back({reinterpret_cast<void *>(segment.remote), length});
-        }
-        done += length;
-    }
-    flush();
 }
 
 timespec Now() {
@@ -221,6 +191,17 @@ uint32_t Video::Status() {
 void Video::AttachCamera(CameraSource camera) {
     std::lock_guard lock(mutex_);
     camera_ = std::move(camera);
+}
+
+void Video::SetScaledSize(std::optional<FrameSize> size) {
+    std::lock_guard lock(mutex_);
+    scaled_ = size;
+}
+
+FrameSize Video::InputSize() const {
+    std::lock_guard lock(mutex_);
+    Size size = SizeOf(currentChannel_);
+    return {size.width, size.height};
 }
 
 void Video::SetSignal(uint32_t input, bool present) {
@@ -459,6 +440,7 @@ void Video::Tick(uint32_t tick, std::vector<FrameDoneEvent> &done, std::vector<s
 void Video::Write(uint32_t slot, uint32_t member, Surface &surface, Member &target, uint32_t channel, uint32_t tick,
                   std::vector<FrameDoneEvent> &done) {
     Size size = SizeOf(channel);
+    if (scaled_) size.width = scaled_->width, size.height = scaled_->height;
     pattern::Layout layout = LayoutOf(target.descriptor, size.width, size.height, target.target.capacity);
     uint32_t input = InputOf(channel);
     auto adjustment = [&](uint32_t code) {
@@ -472,7 +454,7 @@ void Video::Write(uint32_t slot, uint32_t member, Surface &surface, Member &targ
     size_t length = std::min(layout.Size(), target.target.capacity);
     if (scratch_.size() < layout.Size()) scratch_.resize(layout.Size());
     generator.Render(channels_[channel].frames, scratch_);
-    WriteHost(target.target, std::span(scratch_).first(length));
+    WriteHost(target.target.segments, std::span(scratch_).first(length));
     target.held = true;
     ++frames_;
     done.push_back({SurfaceId(slot, member), tick, surface.source, layout.width, layout.height,

@@ -11,6 +11,7 @@
 //   --fps, while a program runs and capture is on. Each tick every connected surface takes
 //   its next buffer; one still held by the host gets half a frame to be released, then the
 //   frame is dropped and counted.
+// - A board with a scaler may have frames delivered at a scaled size instead (SetScaledSize).
 // - Inputs for signals and adjustments: the Cedar's channel, the Alder's connector (told
 //   from the decoder input code), else 0. Adjustments 1 hue, 2 saturation, 3 contrast,
 //   4 brightness, 0 to 255 with 128 neutral.
@@ -57,6 +58,10 @@ struct HostTarget {
     size_t capacity = 0;
 };
 
+struct FrameSize {
+    uint32_t width, height;
+};
+
 struct VideoStats {
     uint64_t frames;
     uint64_t drops;
@@ -98,6 +103,12 @@ public:
     int32_t SetSourceDest(uint32_t slot, const wire::DestDescriptor &descriptor, std::optional<HostTarget> target);
     int32_t Release(uint32_t surfaceId);
     int32_t UnlockDest(uint32_t slot);
+
+    // The size the board's scaler delivers frames at in place of the input's; empty: the
+    // input's own.
+    void SetScaledSize(std::optional<FrameSize> size);
+    // The current input's picture before any scaling.
+    FrameSize InputSize() const;
 
     // The control interface: an input (the Cedar's channel, the Alder's connector, else 0)
     // loses or regains its signal.
@@ -164,6 +175,7 @@ private:
     std::map<std::pair<uint32_t, uint32_t>, int32_t> adjustments_;  // {input, code}
     std::set<uint32_t> noSignal_;
     CameraSource camera_;  // empty: no camera
+    std::optional<FrameSize> scaled_;
     std::array<std::optional<Surface>, wire::kSurfaceSlots> surfaces_;
     std::vector<std::unique_ptr<pattern::Generator>> generators_;  // recent pictures, newest last
     std::vector<uint8_t> scratch_;
