@@ -42,16 +42,32 @@ int ExitCodeOf(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A pipe that already holds `input` and is closed for writing: the reader sees it, then the end.
+int FedPipe(const std::string &input) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    // A test's input is far smaller than a pipe holds, so writing it all cannot block.
+    const bool written = write(fds[1], input.data(), input.size()) == ssize_t(input.size());
+    close(fds[1]);
+    if (written) return fds[0];
+    close(fds[0]);
+    return -1;
+}
+
 }  // namespace
 
-Outcome RunProgram(const std::string &program, const std::vector<std::string> &arguments, ErrorTo errorTo) {
+Outcome RunProgram(const std::string &program, const std::vector<std::string> &arguments, ErrorTo errorTo,
+                   const std::optional<std::string> &input) {
     int pipeFds[2], terminal = -1, terminalSide = -1;
     FILE *errFile = std::tmpfile();
     if (!errFile || pipe(pipeFds) != 0) return {-1, {}, {}};
+    const int inputFd = input ? FedPipe(*input) : -1;
+    if (input && inputFd < 0) return {-1, {}, {}};
     if (errorTo == ErrorTo::Terminal && openpty(&terminal, &terminalSide, nullptr, nullptr, nullptr) != 0)
         return {-1, {}, {}};
     pid_t child = fork();
     if (child == 0) {
+        if (inputFd >= 0) dup2(inputFd, STDIN_FILENO);
         dup2(pipeFds[1], STDOUT_FILENO);
         dup2(errorTo == ErrorTo::Terminal ? terminalSide : fileno(errFile), STDERR_FILENO);
         close(pipeFds[0]);
@@ -59,6 +75,7 @@ Outcome RunProgram(const std::string &program, const std::vector<std::string> &a
         Exec(program, arguments);
     }
     close(pipeFds[1]);
+    if (inputFd >= 0) close(inputFd);
     if (terminalSide >= 0) close(terminalSide);
     Outcome outcome{-1, ReadAll(pipeFds[0]), {}};
     close(pipeFds[0]);
@@ -71,6 +88,10 @@ Outcome RunProgram(const std::string &program, const std::vector<std::string> &a
 }
 
 Outcome RunKvcapture(const std::vector<std::string> &arguments) { return RunProgram(KVCAPTURE_PATH, arguments); }
+
+Outcome RunKvcaptureFed(const std::vector<std::string> &arguments, const std::string &input) {
+    return RunProgram(KVCAPTURE_PATH, arguments, ErrorTo::File, input);
+}
 
 std::string Joined(const std::vector<std::string> &arguments) {
     std::string joined;

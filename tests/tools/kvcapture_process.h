@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,13 @@ enum class ErrorTo { File, Terminal };
 
 // Runs `program` with `arguments`. Standard error goes to a file, so that neither stream
 // can block the other, or to a terminal, which keeps the little it is given until read.
+// Standard input is the test's unless `input` is given.
 Outcome RunProgram(const std::string &program, const std::vector<std::string> &arguments,
-                   ErrorTo errorTo = ErrorTo::File);
+                   ErrorTo errorTo = ErrorTo::File, const std::optional<std::string> &input = std::nullopt);
 
 Outcome RunKvcapture(const std::vector<std::string> &arguments);
+// With `input` on its standard input, through a pipe that ends after it.
+Outcome RunKvcaptureFed(const std::vector<std::string> &arguments, const std::string &input);
 
 // The arguments on one line, for a test's trace.
 std::string Joined(const std::vector<std::string> &arguments);

@@ -2,6 +2,7 @@
 #include "boards.h"
 #include "commands.h"
 #include "inputs.h"
+#include "model_info.h"
 
 #include <korvo_base/text.h>
 
@@ -42,7 +43,7 @@ int Info(const Arguments &arguments) {
     std::printf("model=%s\nmodel_code=%u\nvariant=%u\nserial=0x%08x\nrevision=%u\n",
                 korvo::base::Utf16ToUtf8Replacing(info.modelName).c_str(), info.modelCode, info.boardVariant,
                 info.serialNumber, info.revision);
-    return kExitDone;
+    return PrintModelInfo(*board);
 }
 
 int Status(const Arguments &arguments) {

@@ -76,6 +76,26 @@ const std::vector<Command> &Commands() {
              "\ninput, SECONDS since the wait began, and ends after N edges (default 1), or with exit 1"
              "\nwhen none comes within MS (default: no limit).",
          Trigger},
+        {"serial", "send commands to the camera behind a board's serial port and show its replies",
+         "kvcapture serial " + kBoard +
+             " [line options] send TEXT [--timeout MS]"
+             "\n       kvcapture serial " +
+             kBoard +
+             " [line options] term [--timeout MS]"
+             "\n  --baud B            bits a second (default 9600)"
+             "\n  --data-bits D       5 to 8 (default 8)"
+             "\n  --parity P          none (default), odd or even"
+             "\n  --stop-bits S       1 (default) or 2"
+             "\n  --timeout MS        how long each reply may take (default 2000)"
+             "\nsend sends TEXT and a carriage return and prints the camera's reply line, or exits 1"
+             "\nwhen none comes. term does the same for each line of standard input until it ends;"
+             "\na line without a reply is said on standard error, and the exit code is then 1.",
+         Serial},
+        {"audio", "record a Birch HD's audio into a WAV file",
+         "kvcapture audio --model birchhd [--index N] --seconds S --output FILE.wav"
+         "\nRecords S seconds (1 to 3600) of the board's 48 kHz stereo 16-bit stream, then prints"
+         "\nblocks=N drops=D bytes=B; a block the board had to drop is silence in the file.",
+         Audio},
     };
     return commands;
 }

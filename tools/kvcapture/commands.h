@@ -30,5 +30,7 @@ int Stream(const Arguments &arguments);
 int Camera(const Arguments &arguments);
 int Setting(const Arguments &arguments);
 int Trigger(const Arguments &arguments);
+int Serial(const Arguments &arguments);
+int Audio(const Arguments &arguments);
 
 }  // namespace kvcapture
