@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,32 @@ TEST_F(BirchVariants, InputOneIsRefusedEvenOnTheDualCameraBoard) {
         EXPECT_EQ(ReadStats(emulator, board)["input_selections"], 1u);
         EXPECT_EQ(kvSetDeviceInput(device, &id, 0, 1), 0u) << "input 1 is refused";
         EXPECT_EQ(ReadStats(emulator, board)["input_selections"], 1u);
+        EXPECT_EQ(kvCloseDevice(device), 0);
+    }
+}
+
+// The dual-camera board lists its second camera once open (the variant comes with the open):
+// source 1 has a handle of its own there, and none on a single-camera board.
+TEST_F(BirchVariants, TheDualCameraBoardHasASecondSource) {
+    KvSourceConfig camera{};
+    camera.configType = 3;
+    camera.width = 640;
+    camera.height = 480;
+    GUID id{};
+    ASSERT_EQ(kvCreateSourceConfiguration(&camera, &id), 0);
+    for (auto [board, dual] : {std::pair{2, false}, std::pair{3, true}}) {
+        SCOPED_TRACE(board);
+        KvHandle device = kvOpenDevice(&KVDEVICE_BIRCH, board);
+        ASSERT_NE(device, 0u);
+        KvHandle first = kvSetDeviceInput(device, &id, 0, 0);
+        KvHandle second = kvSetDeviceInput(device, &id, 1, 0);
+        EXPECT_NE(first, 0u);
+        if (dual) {
+            EXPECT_NE(second, 0u);
+            EXPECT_NE(second, first);
+        } else {
+            EXPECT_EQ(second, 0u);
+        }
         EXPECT_EQ(kvCloseDevice(device), 0);
     }
 }
