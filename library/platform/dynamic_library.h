@@ -11,7 +11,8 @@ public:
     // A path (with a '/') is loaded as given. A bare module name is looked for the way the
     // system names it here: "name.dll" (or any other module extension, or none) is
     // "libname.so" on the library search path; a name already ending in ".so" or carrying a
-    // ".so." version stays as it is. Null when it cannot be loaded.
+    // ".so." version stays as it is. A bare name is looked for beside the library first (our
+    // own modules sit there), then on the search path. Null when it cannot be loaded.
     static std::unique_ptr<DynamicLibrary> Load(const std::string &nameOrPath);
 
     // The file name that Load gives to the loader.

@@ -102,9 +102,9 @@ TEST(BirchHdReceiverMemory, AWriteGoesInPiecesAtAdvancingAddresses) {
 TEST(BirchHdReceiverMemory, ANegativeStatusFailsAndNullBuffersAreRefused) {
     RecordingPort port;
     port.answer = [](auto &, auto *, auto) { return uint32_t(-1); };
-    uint8_t buffer[8] = {};
-    EXPECT_EQ(ReadReceiverPiece(port, ReceiverMemory::Edid, 0, buffer, sizeof buffer), E_FAIL);
-    EXPECT_EQ(WriteReceiverMemory(port, ReceiverMemory::Hdcp, 0, buffer, 600), E_FAIL);
+    uint8_t buffer[600] = {};
+    EXPECT_EQ(ReadReceiverPiece(port, ReceiverMemory::Edid, 0, buffer, 8), E_FAIL);
+    EXPECT_EQ(WriteReceiverMemory(port, ReceiverMemory::Hdcp, 0, buffer, sizeof buffer), E_FAIL);
     EXPECT_EQ(port.sent.size(), 2u) << "a failed piece ends the transfer";
     EXPECT_EQ(ReadReceiverPiece(port, ReceiverMemory::Edid, 0, nullptr, 8), E_POINTER);
     EXPECT_EQ(WriteReceiverMemory(port, ReceiverMemory::Hdcp, 0, nullptr, 8), E_POINTER);
