@@ -140,8 +140,10 @@ TEST(Video, FramesGoIntoAFlatBufferInDriverMemoryAndFollowNewParameters) {
     EXPECT_EQ(host.Command(CMD_RELEASE_SURFACE, std::vector<uint32_t>{SurfaceId(1, 0)})->front(), kRefused);
 }
 
+// At a rate slow enough that each release comes within half a frame even on a busy machine
+// (a late one would drop a frame and change the order).
 TEST(Video, AContainerIsFilledMemberByMember) {
-    RunningEmulator emulator({"--boards", "alder:2", "--fps", "500"});
+    RunningEmulator emulator({"--boards", "alder:2", "--fps", "50"});
     DspHost host(emulator, 0);
     Interrupt interrupt(host);
     ASSERT_TRUE(host.Boot(wire::kModelAlder, 2));
