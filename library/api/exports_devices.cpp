@@ -1,4 +1,5 @@
 // Exports that find, open, close and query devices.
+#include "api/call_interface.h"
 #include "api/device_handlers.h"
 #include "api/device_types.h"
 #include "api/source_table.h"
@@ -51,13 +52,6 @@ void CopyHardwareInfo(const HardwareRecord &record, KvHardwareInfo *info) {
     std::copy_n(record.modelName, 64, info->modelName);
     info->boardVariant = record.boardVariant;
     info->modelCode = record.modelCode;
-}
-
-template <typename Interface, typename Call>
-int CallDevice(KvHandle device, const GUID &iid, Call call) {
-    auto object = InterfaceFromHandle<Interface>(device, iid);
-    if (!object) return -1;
-    return Failed(call(*object)) ? -1 : 0;
 }
 
 }  // namespace
@@ -142,7 +136,7 @@ KORVO_API int kvGetHardwareInfo(KvHandle device, KvHardwareInfo *info) {
     return Guarded(-1, [&] {
         if (!info || info->size != KV_HARDWARE_INFO_SIZE) return -1;
         HardwareRecord record{};
-        return CallDevice<IBaseDevice3>(device, IID_IBaseDevice3, [&](IBaseDevice3 &d) {
+        return CallInterface<IBaseDevice3>(device, IID_IBaseDevice3, [&](IBaseDevice3 &d) {
             HRESULT hr = d.GetHardwareInfo(&record);
             if (Succeeded(hr)) CopyHardwareInfo(record, info);
             return hr;
@@ -175,7 +169,7 @@ KORVO_API int kvQueryHardwareInfo(const GUID *type, int boardIndex, KvHardwareIn
 
 KORVO_API int kvCapture(KvHandle device, int enable) {
     return Guarded(-1, [&] {
-        return CallDevice<IBaseDevice>(device, IID_IBaseDevice, [&](IBaseDevice &d) { return d.Capture(enable); });
+        return CallInterface<IBaseDevice>(device, IID_IBaseDevice, [&](IBaseDevice &d) { return d.Capture(enable); });
     });
 }
 
@@ -192,24 +186,24 @@ KORVO_API int kvGetCaptureStatus(KvHandle device, void *capturing) {
 
 KORVO_API int kvGetVideoStatus(KvHandle device, uint32_t *status) {
     return Guarded(-1, [&] {
-        return CallDevice<IBaseDevice3>(device, IID_IBaseDevice3,
-                                        [&](IBaseDevice3 &d) { return d.GetVideoStatus(status); });
+        return CallInterface<IBaseDevice3>(device, IID_IBaseDevice3,
+                                           [&](IBaseDevice3 &d) { return d.GetVideoStatus(status); });
     });
 }
 
 KORVO_API int kvSetInputAdjustment(KvHandle device, int input, const GUID *adjustment, int value) {
     return Guarded(-1, [&] {
         if (!adjustment) return -1;
-        return CallDevice<IBaseDevice>(device, IID_IBaseDevice,
-                                       [&](IBaseDevice &d) { return d.SetInputAdjustment(*adjustment, input, value); });
+        return CallInterface<IBaseDevice>(
+            device, IID_IBaseDevice, [&](IBaseDevice &d) { return d.SetInputAdjustment(*adjustment, input, value); });
     });
 }
 
 KORVO_API int kvGetInputAdjustment(KvHandle device, int input, const GUID *adjustment, int *value) {
     return Guarded(-1, [&] {
         if (!adjustment || !value) return -1;
-        return CallDevice<IBaseDevice>(device, IID_IBaseDevice,
-                                       [&](IBaseDevice &d) { return d.GetInputAdjustment(*adjustment, input, value); });
+        return CallInterface<IBaseDevice>(
+            device, IID_IBaseDevice, [&](IBaseDevice &d) { return d.GetInputAdjustment(*adjustment, input, value); });
     });
 }
 

@@ -1,29 +1,20 @@
 // Exports of a board's trigger lines: their count, capabilities and levels, forcing outputs
 // and switching relays, and the callback that input changes run.
+#include "api/call_interface.h"
 #include "capture/callback_containers.h"
 #include "core/export_guard.h"
 #include "core/handle_manager.h"
 
 using namespace korvo;
 
-namespace {
-
-// Resolves the device's trigger lines and maps a failed call to -1.
-template <typename Call>
-int CallTriggers(KvHandle device, Call call) {
-    auto triggers = InterfaceFromHandle<ITriggerDevice>(device, IID_ITriggerDevice);
-    if (!triggers) return -1;
-    return Failed(call(*triggers)) ? -1 : 0;
-}
-
-}  // namespace
-
 extern "C" {
 
 KORVO_API int kvGetTriggerCount(KvHandle device) {
     return Guarded(-1, [&] {
         int32_t count = -1;
-        return CallTriggers(device, [&](ITriggerDevice &triggers) { return triggers.GetTriggerCount(&count); }) == 0
+        return CallInterface<ITriggerDevice>(
+                   device, IID_ITriggerDevice,
+                   [&](ITriggerDevice &triggers) { return triggers.GetTriggerCount(&count); }) == 0
                    ? int(count)
                    : -1;
     });
@@ -31,27 +22,32 @@ KORVO_API int kvGetTriggerCount(KvHandle device) {
 
 KORVO_API int kvGetTriggerCaps(KvHandle device, int line, uint32_t *caps) {
     return Guarded(-1, [&] {
-        return CallTriggers(device, [&](ITriggerDevice &triggers) { return triggers.GetTriggerCaps(line, caps); });
+        return CallInterface<ITriggerDevice>(
+            device, IID_ITriggerDevice, [&](ITriggerDevice &triggers) { return triggers.GetTriggerCaps(line, caps); });
     });
 }
 
 KORVO_API int kvGetTriggerState(KvHandle device, int line, uint32_t *state) {
     return Guarded(-1, [&] {
-        return CallTriggers(device, [&](ITriggerDevice &triggers) { return triggers.GetTriggerState(line, state); });
+        return CallInterface<ITriggerDevice>(device, IID_ITriggerDevice, [&](ITriggerDevice &triggers) {
+            return triggers.GetTriggerState(line, state);
+        });
     });
 }
 
 KORVO_API int kvSetTriggerState(KvHandle device, int line, int state) {
     return Guarded(-1, [&] {
-        return CallTriggers(
-            device, [&](ITriggerDevice &triggers) { return triggers.SetTriggerState(line, state, -1, -1, -1, 0); });
+        return CallInterface<ITriggerDevice>(device, IID_ITriggerDevice, [&](ITriggerDevice &triggers) {
+            return triggers.SetTriggerState(line, state, -1, -1, -1, 0);
+        });
     });
 }
 
 KORVO_API int kvSetTriggerStateEx(KvHandle device, int line, int state, int a, int b, int c, int d) {
     return Guarded(-1, [&] {
-        return CallTriggers(
-            device, [&](ITriggerDevice &triggers) { return triggers.SetTriggerState(line, state, a, b, c, d); });
+        return CallInterface<ITriggerDevice>(device, IID_ITriggerDevice, [&](ITriggerDevice &triggers) {
+            return triggers.SetTriggerState(line, state, a, b, c, d);
+        });
     });
 }
 
@@ -60,8 +56,9 @@ KORVO_API int kvSetTriggerCallback(KvHandle device, KvTriggerCallback callback, 
         // A container without a function runs nothing: the callback is removed.
         auto container = ComPtr<ICallbackContainer>::Adopt(new CTriggerCallbackContainer(callback, context));
         container->AddRef();
-        return CallTriggers(device,
-                            [&](ITriggerDevice &triggers) { return triggers.SetTriggerCallback(container.get()); });
+        return CallInterface<ITriggerDevice>(device, IID_ITriggerDevice, [&](ITriggerDevice &triggers) {
+            return triggers.SetTriggerCallback(container.get());
+        });
     });
 }
 
