@@ -1,5 +1,6 @@
 #include "models/birchhd.h"
 
+#include "board/board_registers.h"
 #include "core/debug_print.h"
 #include "core/handle_manager.h"
 #include "models/default_configuration.h"
@@ -72,8 +73,8 @@ CDM642_BirchHD::CDM642_BirchHD() {
     DebugPrint("setting sync callback NULL %08x\n", 0u);
 }
 
-HRESULT CDM642_BirchHD::Send(uint32_t command, const void *parameters, uint32_t length, void *reply,
-                             uint32_t replyLength, uint32_t timeoutMs, uint32_t *result) {
+HRESULT CDM642_BirchHD::Exchange(uint32_t command, const void *parameters, uint32_t length, void *reply,
+                                 uint32_t replyLength, uint32_t timeoutMs, uint32_t *result) {
     return SendCommand(command, parameters, length, reply, replyLength, timeoutMs, 0, result);
 }
 
@@ -176,7 +177,7 @@ HRESULT CDM642_BirchHD::EnableSync(int32_t device, int32_t enable) {
     if (device < 0 || device >= kSyncDevices) return E_FAIL;
     const uint32_t block[2] = {uint32_t(device), uint32_t(enable)};
     uint32_t status = 0;
-    if (Failed(Send(wire::CMD_SYNC_ENABLE, block, sizeof block, nullptr, 0, kSyncTimeoutMs, &status)) ||
+    if (Failed(Exchange(wire::CMD_SYNC_ENABLE, block, sizeof block, nullptr, 0, kSyncTimeoutMs, &status)) ||
         int32_t(status) < 0)
         return E_FAIL;
     return S_OK;
@@ -199,7 +200,7 @@ HRESULT CDM642_BirchHD::SetSyncSource(int32_t value, int32_t input, const GUID *
     } block{uint32_t(value), 0, *code, *video};
     uint32_t status = 0;
     // The program takes 140 bytes: the configuration's last reserved word stays behind.
-    if (Failed(Send(wire::CMD_SYNC_SETUP, &block, kSyncSetupLength, nullptr, 0, kSyncSetupTimeoutMs, &status)) ||
+    if (Failed(Exchange(wire::CMD_SYNC_SETUP, &block, kSyncSetupLength, nullptr, 0, kSyncSetupTimeoutMs, &status)) ||
         int32_t(status) < 0)
         return E_FAIL;
     return S_OK;
@@ -209,7 +210,8 @@ HRESULT CDM642_BirchHD::GetSyncStatus(int32_t device, uint32_t *status) {
     if (device < 0 || device >= kSyncDevices) return E_FAIL;
     if (!status) return E_POINTER;
     const uint32_t block = uint32_t(device);
-    return Failed(Send(wire::CMD_SYNC_QUERY, &block, sizeof block, nullptr, 0, kSyncTimeoutMs, status)) ? E_FAIL : S_OK;
+    return Failed(Exchange(wire::CMD_SYNC_QUERY, &block, sizeof block, nullptr, 0, kSyncTimeoutMs, status)) ? E_FAIL
+                                                                                                            : S_OK;
 }
 
 // --- Colour and identity --------------------------------------------------------------------
@@ -219,7 +221,7 @@ HRESULT CDM642_BirchHD::GetColorStatus(uint32_t *value) {
     uint8_t block[36] = {};
     std::memcpy(block, &kColourStatusQuery, sizeof kColourStatusQuery);
     uint32_t result = 0;
-    if (Failed(Send(wire::CMD_SET_TRIGGER_ALT, block, sizeof block, nullptr, 0, kColourStatusTimeoutMs, &result)))
+    if (Failed(Exchange(wire::CMD_SET_TRIGGER_ALT, block, sizeof block, nullptr, 0, kColourStatusTimeoutMs, &result)))
         return E_FAIL;
     *value = result & kColourStatusBits;
     return S_OK;
@@ -228,7 +230,8 @@ HRESULT CDM642_BirchHD::GetColorStatus(uint32_t *value) {
 HRESULT CDM642_BirchHD::GetIdStrings(char16_t *buffer) {
     if (!buffer) return E_POINTER;
     char reply[64] = {};
-    if (Failed(Send(wire::CMD_HD_IDENTITY, nullptr, 0, reply, sizeof reply, kQueryTimeoutMs, nullptr))) return E_FAIL;
+    if (Failed(Exchange(wire::CMD_HD_IDENTITY, nullptr, 0, reply, sizeof reply, kQueryTimeoutMs, nullptr)))
+        return E_FAIL;
     CopyIdString(std::string_view(reply + 4, 8), buffer);
     CopyIdString(std::string_view(reply + 12, 16), buffer + kIdStringSecond);
     return S_OK;
@@ -273,7 +276,7 @@ bool CDM642_BirchHD::ScaleByWindow(const ScalerWindow &window) {
                               window.top,         window.destinationWidth, window.destinationHeight};
     for (size_t i = 0; i < 6; ++i) block[2 + i] = uint16_t(sizes[i]);
     uint32_t result = 0;
-    return Succeeded(Send(wire::CMD_HD_WINDOW, block, sizeof block, nullptr, 0, kQueryTimeoutMs, &result)) &&
+    return Succeeded(Exchange(wire::CMD_HD_WINDOW, block, sizeof block, nullptr, 0, kQueryTimeoutMs, &result)) &&
            result == 0;
 }
 
@@ -295,14 +298,14 @@ HRESULT CDM642_BirchHD::ScaleByMasks(const GUID &id, const KvVideoConfig &video,
     if (Is525Or625(video.videoStandard))
         window.destinationHeight = std::min(window.sourceHeight, 2 * window.destinationHeight);
     const ScalerMasks masks = BuildScalerMasks(window);
-    if (Failed(Send(wire::CMD_SCALER_COLUMN_MASK, masks.columns.data(), uint32_t(masks.columns.size()), nullptr, 0,
-                    kScalerTimeoutMs, nullptr)) ||
-        Failed(Send(wire::CMD_SCALER_LINE_MASK, masks.lines.data(), uint32_t(masks.lines.size()), nullptr, 0,
-                    kScalerTimeoutMs, nullptr)))
+    if (Failed(Exchange(wire::CMD_SCALER_COLUMN_MASK, masks.columns.data(), uint32_t(masks.columns.size()), nullptr, 0,
+                        kScalerTimeoutMs, nullptr)) ||
+        Failed(Exchange(wire::CMD_SCALER_LINE_MASK, masks.lines.data(), uint32_t(masks.lines.size()), nullptr, 0,
+                        kScalerTimeoutMs, nullptr)))
         return E_FAIL;
     platform::MutexLock guard(selectionLock_);
     const bool changed = !lastSent_ || std::memcmp(&*lastSent_, &video, kScalerRelevantBytes) != 0;
-    if (changed && Failed(Send(wire::CMD_SCALER_RESET, nullptr, 0, nullptr, 0, kScalerTimeoutMs, nullptr)))
+    if (changed && Failed(Exchange(wire::CMD_SCALER_RESET, nullptr, 0, nullptr, 0, kScalerTimeoutMs, nullptr)))
         return E_FAIL;
     uint32_t enable = 0;
     if (Failed(ReadBoardRegister(*this, kMaskScalingRegister, &enable)) ||
@@ -331,7 +334,7 @@ HRESULT CDM642_BirchHD::ConnectAudio(IUnknown *destination, uint32_t *slot) {
     dest->SetConnectedSlot(int32_t(taken));
     const uint32_t block[8] = {descriptor.memoryId, taken};
     uint32_t status = 0;
-    if (Failed(Send(wire::CMD_AUDIO_SET_SURFACE, block, sizeof block, nullptr, 0, kQueryTimeoutMs, &status)) ||
+    if (Failed(Exchange(wire::CMD_AUDIO_SET_SURFACE, block, sizeof block, nullptr, 0, kQueryTimeoutMs, &status)) ||
         int32_t(status) < 0) {
         Surfaces().Take(taken);
         dest->SetConnectedSlot(-1);
@@ -345,7 +348,7 @@ HRESULT CDM642_BirchHD::ConnectAudio(IUnknown *destination, uint32_t *slot) {
 
 HRESULT CDM642_BirchHD::DisconnectAudio(uint32_t slot) {
     const uint32_t block[8] = {};
-    Send(wire::CMD_AUDIO_SET_SURFACE, block, sizeof block, nullptr, 0, kQueryTimeoutMs, nullptr);
+    Exchange(wire::CMD_AUDIO_SET_SURFACE, block, sizeof block, nullptr, 0, kQueryTimeoutMs, nullptr);
     if (auto dest = QueryAs<IDestinationDescriptor5>(Surfaces().Take(slot).get(), IID_IDestinationDescriptor5)) {
         dest->SetConnectedSlot(-1);
         dest->UnlockMemory();

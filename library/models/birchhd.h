@@ -25,7 +25,7 @@ class CDM642_BirchHD final
                         Implements<ISyncNotification, IID_ISyncNotification>,
                         Implements<IHardwareScaler, IID_IHardwareScaler>,
                         Implements<IBirchHDCsCtl2, IID_IBirchHDCsCtl, IID_IBirchHDCsCtl2>>,
-      private BirchHdPort {
+      private BoardCommands {
 public:
     CDM642_BirchHD();
 
@@ -60,8 +60,8 @@ public:
     HRESULT DisconnectAudio(uint32_t slot);
 
 private:
-    HRESULT Send(uint32_t command, const void *parameters, uint32_t length, void *reply, uint32_t replyLength,
-                 uint32_t timeoutMs, uint32_t *result) override;
+    HRESULT Exchange(uint32_t command, const void *parameters, uint32_t length, void *reply, uint32_t replyLength,
+                     uint32_t timeoutMs, uint32_t *result) override;
     // The three ways of SetScaling, tried in this order; each answers whether it did it.
     bool ScaleByWindow(const ScalerWindow &window);
     HRESULT ScaleByRegisters(const ScalerWindow &window);

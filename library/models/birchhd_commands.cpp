@@ -1,5 +1,6 @@
 #include "models/birchhd_commands.h"
 
+#include "board/board_registers.h"
 #include "models/alder.h"
 #include "platform/clock.h"
 
@@ -11,8 +12,6 @@
 namespace korvo {
 namespace {
 
-constexpr uint32_t kRegisterTimeoutMs = 60000;
-constexpr uint32_t kRegisterRead = 1, kRegisterWrite = 0;
 constexpr uint32_t kReceiverTimeoutMs = 10000;
 constexpr uint32_t kReceiverRead = 0, kReceiverWrite = 1;
 constexpr uint32_t kSetUpTimeoutMs = 15000;
@@ -56,10 +55,10 @@ uint32_t ReceiverCommand(ReceiverMemory memory) {
     return memory == ReceiverMemory::Edid ? wire::CMD_EDID : wire::CMD_HDCP;
 }
 
-HRESULT Exchange(BirchHdPort &port, ReceiverMemory memory, ReceiverBlock &block) {
+HRESULT Exchange(BoardCommands &port, ReceiverMemory memory, ReceiverBlock &block) {
     uint32_t status = 0;
-    if (Failed(port.Send(ReceiverCommand(memory), &block, sizeof block, &block, sizeof block, kReceiverTimeoutMs,
-                         &status)) ||
+    if (Failed(port.Exchange(ReceiverCommand(memory), &block, sizeof block, &block, sizeof block, kReceiverTimeoutMs,
+                             &status)) ||
         int32_t(status) < 0)
         return E_FAIL;
     return S_OK;
@@ -89,18 +88,7 @@ std::optional<uint32_t> BirchHdInputCode(int32_t videoType, int32_t input, uint3
     return uint32_t(code);
 }
 
-HRESULT ReadBoardRegister(BirchHdPort &port, uint32_t reg, uint32_t *value) {
-    const uint32_t block[3] = {kRegisterRead, reg, 0};
-    return port.Send(wire::CMD_BOARD_REGISTER, block, sizeof block, nullptr, 0, kRegisterTimeoutMs, value);
-}
-
-HRESULT WriteBoardRegister(BirchHdPort &port, uint32_t reg, uint32_t value) {
-    const uint32_t block[3] = {kRegisterWrite, reg, value};
-    uint32_t result = 0;
-    return port.Send(wire::CMD_BOARD_REGISTER, block, sizeof block, nullptr, 0, kRegisterTimeoutMs, &result);
-}
-
-HRESULT ReadReceiverPiece(BirchHdPort &port, ReceiverMemory memory, uint32_t offset, void *buffer, uint32_t length) {
+HRESULT ReadReceiverPiece(BoardCommands &port, ReceiverMemory memory, uint32_t offset, void *buffer, uint32_t length) {
     if (!buffer) return E_POINTER;
     ReceiverBlock block{offset, std::min(length, kReceiverPiece), kReceiverRead, {}};
     const uint32_t asked = block.count;
@@ -110,7 +98,7 @@ HRESULT ReadReceiverPiece(BirchHdPort &port, ReceiverMemory memory, uint32_t off
     return S_OK;
 }
 
-HRESULT WriteReceiverPiece(BirchHdPort &port, ReceiverMemory memory, uint32_t offset, const void *data,
+HRESULT WriteReceiverPiece(BoardCommands &port, ReceiverMemory memory, uint32_t offset, const void *data,
                            uint32_t length) {
     if (!data) return E_POINTER;
     ReceiverBlock block{offset, std::min(length, kReceiverPiece), kReceiverWrite, {}};
@@ -118,7 +106,7 @@ HRESULT WriteReceiverPiece(BirchHdPort &port, ReceiverMemory memory, uint32_t of
     return Exchange(port, memory, block);
 }
 
-HRESULT ReadReceiverMemory(BirchHdPort &port, ReceiverMemory memory, uint32_t offset, void *buffer, uint32_t length) {
+HRESULT ReadReceiverMemory(BoardCommands &port, ReceiverMemory memory, uint32_t offset, void *buffer, uint32_t length) {
     if (!buffer) return E_POINTER;
     auto *bytes = static_cast<uint8_t *>(buffer);
     for (uint32_t done = 0; done < length; done += kReceiverPiece)
@@ -127,7 +115,7 @@ HRESULT ReadReceiverMemory(BirchHdPort &port, ReceiverMemory memory, uint32_t of
     return S_OK;
 }
 
-HRESULT WriteReceiverMemory(BirchHdPort &port, ReceiverMemory memory, uint32_t offset, const void *data,
+HRESULT WriteReceiverMemory(BoardCommands &port, ReceiverMemory memory, uint32_t offset, const void *data,
                             uint32_t length) {
     if (!data) return E_POINTER;
     const auto *bytes = static_cast<const uint8_t *>(data);
@@ -137,28 +125,28 @@ HRESULT WriteReceiverMemory(BirchHdPort &port, ReceiverMemory memory, uint32_t o
     return S_OK;
 }
 
-HRESULT SetUpInput(BirchHdPort &port, uint32_t inputCode, const KvVideoConfig &video) {
+HRESULT SetUpInput(BoardCommands &port, uint32_t inputCode, const KvVideoConfig &video) {
     HdSetInputBlock block{{0, 0}, inputCode, video};
     // The program takes the set-up and works on it afterwards: the poll tells when it is done.
-    if (Failed(port.Send(wire::CMD_HD_SET_INPUT, &block, sizeof block, nullptr, 0, kSetUpTimeoutMs, nullptr)))
+    if (Failed(port.Exchange(wire::CMD_HD_SET_INPUT, &block, sizeof block, nullptr, 0, kSetUpTimeoutMs, nullptr)))
         return E_FAIL;
     const uint32_t sent = platform::TickCount();
     for (;;) {
         uint32_t busy = 0;
-        if (Failed(port.Send(wire::CMD_HD_INPUT_STATUS, nullptr, 0, nullptr, 0, kStatusTimeoutMs, &busy)))
+        if (Failed(port.Exchange(wire::CMD_HD_INPUT_STATUS, nullptr, 0, nullptr, 0, kStatusTimeoutMs, &busy)))
             return E_FAIL;
         if (busy == 0 || platform::TickCount() - sent >= kSetUpTimeoutMs) return S_OK;
         platform::SleepMs(kBusyPollMs);
     }
 }
 
-HRESULT ReadScaledSize(BirchHdPort &port, uint32_t variant, int32_t *width, int32_t *height) {
+HRESULT ReadScaledSize(BoardCommands &port, uint32_t variant, int32_t *width, int32_t *height) {
     if (!width || !height) return E_POINTER;
     if (variant >= kScalerVariantFirst && variant <= 4) {
         uint8_t block[64] = {};
         uint32_t status = 0;
-        if (Failed(port.Send(wire::CMD_SCALER_QUERY, block, sizeof block, block, sizeof block, kQueryTimeoutMs,
-                             &status)) ||
+        if (Failed(port.Exchange(wire::CMD_SCALER_QUERY, block, sizeof block, block, sizeof block, kQueryTimeoutMs,
+                                 &status)) ||
             int32_t(status) < 0)
             return E_FAIL;
         uint16_t size[2];

@@ -29,15 +29,15 @@ struct Sent {
 
 // Records every exchange; `answer` plays the program: it may fill the reply and gives the
 // result word.
-class RecordingPort final : public BirchHdPort {
+class RecordingPort final : public BoardCommands {
 public:
     std::function<uint32_t(const Sent &, uint8_t *reply, uint32_t replyLength)> answer = [](auto &, auto *, auto) {
         return 0u;
     };
     std::vector<Sent> sent;
 
-    HRESULT Send(uint32_t command, const void *parameters, uint32_t length, void *reply, uint32_t replyLength, uint32_t,
-                 uint32_t *result) override {
+    HRESULT Exchange(uint32_t command, const void *parameters, uint32_t length, void *reply, uint32_t replyLength,
+                     uint32_t, uint32_t *result) override {
         const auto *bytes = static_cast<const uint8_t *>(parameters);
         sent.push_back({command, std::vector<uint8_t>(bytes, bytes + length)});
         if (reply) std::memcpy(reply, parameters, std::min(length, replyLength));
