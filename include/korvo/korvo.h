@@ -456,6 +456,29 @@ typedef int32_t (*KvTriggerCallback)(void *context, const KvTriggerInfo *info);
 #define KV_UNLOCK_BAD_DEST 0x80000002
 #define KV_UNLOCK_FAILED 0x80000003
 
+/* ---- Pipes, display, colour conversion: records ----------------------------------- */
+
+/* A pipe parameter block: +0 its length in bytes (header included), +4..+31 a header the
+ * library does not read, then the payload, at most KV_PIPE_PAYLOAD_MAX bytes. */
+#define KV_PIPE_HEADER_SIZE 32
+#define KV_PIPE_PAYLOAD_MAX 192
+
+/* A rectangle in window or surface pixels; right and bottom are exclusive. */
+typedef struct KvRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+} KvRect;
+KORVO_STATIC_ASSERT(sizeof(KvRect) == 16, "KvRect is 16 bytes");
+
+/* A window handle: an X11 window id. */
+typedef uintptr_t KvWindow;
+
+/* The codec plug-in's one entry, "kvCreateObject" in libkvcodec.so: a new object with one
+ * reference that answers IID_IPipe2 for `pipe`, or a negative result. */
+typedef HRESULT (*KvCreateObjectFn)(KvHandle device, const GUID *pipe, IUnknown **object);
+
 /* ---- Named identifiers ------------------------------------------------------------ */
 
 /* Device types */
@@ -565,6 +588,22 @@ KORVO_API extern const GUID KVADJUST_Y_OFFSET;
 KORVO_API extern const GUID KVADJUST_Y_GAIN;
 KORVO_API extern const GUID KVADJUST_BLUE_GAIN;
 KORVO_API extern const GUID KVADJUST_PB_SATURATION;
+
+/* Pipes the boards run (kvCreatePipeStage). The emulated board gives meaning to some of
+ * them (see emulator/README.md); the others pass frames through unchanged. */
+KORVO_API extern const GUID KV_PIPE_CODE1;
+KORVO_API extern const GUID KV_PIPE_CODE2;
+KORVO_API extern const GUID KV_PIPE_CODE3;        /* Alder and Cedar only */
+KORVO_API extern const GUID KV_PIPE_BAYER;        /* payload +0: 16-bit Bayer pattern, 1 to 4 */
+KORVO_API extern const GUID KV_PIPE_VIDEO_OUTPUT; /* payload word 40: a display destination handle */
+KORVO_API extern const GUID KV_PIPE_CODE8;
+KORVO_API extern const GUID KV_PIPE_CODE9;
+KORVO_API extern const GUID KV_PIPE_REGION; /* a region of a planar 4:2:2 image in device memory */
+KORVO_API extern const GUID KV_PIPE_CODE12;
+KORVO_API extern const GUID KV_PIPE_CODE13;
+KORVO_API extern const GUID KV_PIPE_CODE14;
+/* The JPEG encoder pipe of the codec plug-in shipped with the library. */
+KORVO_API extern const GUID KV_PIPE_JPEG;
 
 /* Interface identifiers */
 KORVO_API extern const GUID IID_IUnknown;
@@ -691,6 +730,51 @@ KORVO_API int kvDeleteSurfaceConnection(KvHandle connection);
 KORVO_API uint32_t kvUnlockDest(KvHandle device, KvHandle destination);
 /* A null callback removes it; frames are then given back at once. */
 KORVO_API int kvSetDestCallback(KvHandle destination, KvDestCallback callback, void *context);
+
+/* ---- Pipes ------------------------------------------------------------------------ */
+
+/* A pipe on a board (or, for a GUID the board does not run, from the codec plug-in) with its
+ * parameter block; a block of exactly KV_PIPE_HEADER_SIZE bytes (no payload) is refused.
+ * A pipe is a destination (connect a source to it) and a source (connect destinations to it).
+ * Returns a pipe handle or 0. kvCreateDeviceDest is the same call. */
+KORVO_API KvHandle kvCreatePipeStage(KvHandle device, const GUID *pipe, const uint32_t *params);
+KORVO_API KvHandle kvCreateDeviceDest(KvHandle device, const GUID *pipe, const uint32_t *params);
+KORVO_API int kvDeletePipeStage(KvHandle pipe);
+KORVO_API int kvSetPipeParams(KvHandle pipe, const uint32_t *params);
+/* The handle to connect a source to: the pipe's own unless it has a separate destination. */
+KORVO_API KvHandle kvGetPipeDest(KvHandle pipe);
+/* The handle to connect destinations to: the pipe itself. */
+KORVO_API KvHandle kvGetPipeSource(KvHandle pipe);
+/* A pipe whose output feeds itself: it makes frames of its own (a source for destinations). */
+KORVO_API KvHandle kvCreateDeviceSource(KvHandle device, const GUID *pipe, const uint32_t *params);
+KORVO_API int kvDeleteDeviceSource(KvHandle source);
+
+/* ---- Display destinations and auto render ----------------------------------------- */
+
+/* Destinations the board writes straight into: a surface of libddraw.so (IDirectDrawSurface7),
+ * an overlay window the library owns, or the screen. Each returns a handle or 0. */
+KORVO_API KvHandle kvCreateDestFromSurface(IUnknown *surface, int x, int y, int width, int height);
+/* `format`: KV_FORMAT_UYVY, KV_FORMAT_YUY2, or an RGB code whose low byte is the bit count.
+ * `colourKey`: 24-bit RGB shown through where the screen has that colour. A null device is
+ * the default display. */
+KORVO_API KvHandle kvCreateDestFromOverlayEx(const GUID *device, int width, int height, int format, int colourKey);
+KORVO_API KvHandle kvCreateDestFromOverlay(int width, int height, int format, int colourKey);
+KORVO_API KvHandle kvCreateDestFromVGA(const GUID *device, int x, int y, int width, int height);
+/* A null source rectangle shows the whole overlay; show 0 hides it. */
+KORVO_API int kvSetOverlayPosition(KvHandle destination, const KvRect *target, const KvRect *source, int show);
+/* Paints every frame of the destination into the window, into `target` or (null, or an
+ * empty side) the whole client area. Returns a context for kvEndAutoRender, or null. */
+KORVO_API void *kvAutoRender(KvHandle destination, KvWindow window, const KvRect *target);
+KORVO_API int kvEndAutoRender(void *context);
+
+/* ---- Colour conversion ------------------------------------------------------------ */
+
+/* Converts one image on the host: KV_FORMAT_YUV420_PLANAR, KV_FORMAT_UYVY or KV_FORMAT_YUY2
+ * to KV_FORMAT_RGB24 (B, G, R), KV_FORMAT_RGB32 (B, G, R, fourth byte kept) or
+ * KV_FORMAT_RGB24_ALT (R, G, B), answering 0; KV_FORMAT_RGB24 (R, G, B) or KV_FORMAT_RGB32
+ * to KV_FORMAT_YUV422_PLANAR, answering a value >= 0. Rows are packed (no padding). Any other
+ * pair answers -1 and writes nothing. */
+KORVO_API int kvColorspaceConvert(int srcFormat, const void *src, int width, int height, int dstFormat, void *dst);
 
 /* ---- Trigger lines and relays ----------------------------------------------------- */
 

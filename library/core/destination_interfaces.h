@@ -106,4 +106,31 @@ struct IPipeStage : IUnknown {
     virtual HRESULT GetConnection(uint32_t flag, ISourceDescriptor **source, uint32_t *cookie) = 0;
 };
 
+// A pipe: a stage between a source and its destinations, run by the board (it holds one of
+// the board's surface slots) or by the codec plug-in. One interface chain: IPipe < IPipe2.
+struct IPipe : IUnknown {
+    // The payload of a parameter block (the block without its 32-byte header).
+    virtual HRESULT SetPipeParams(const void *payload, uint32_t length) = 0;
+    virtual HRESULT GetPipeGuid(GUID *pipe) = 0;
+};
+struct IPipe2 : IPipe {
+    virtual HRESULT GetSlot(uint32_t *slot) = 0;
+    virtual HRESULT GetBoard(IUnknown **board) = 0;  // adds a reference
+    // A separate destination handle; board pipes answer E_NOTIMPL (they are their own).
+    virtual HRESULT GetPipeDest(uint32_t *destination) = 0;
+};
+
+// The connection that makes a pipe a device source: its output connected back to itself.
+struct IDeviceSource : IUnknown {
+    virtual HRESULT SetSourceConnection(ISourceDescriptor *source, uint32_t cookie) = 0;
+    virtual HRESULT GetSourceConnection(ISourceDescriptor **source, uint32_t *cookie) = 0;  // adds a reference
+};
+
+// An overlay destination's window on the screen.
+struct IOverlay : IUnknown {
+    virtual HRESULT CreateOverlay(int32_t width, int32_t height, int32_t format, int32_t colourKey) = 0;
+    // Null `source`: the whole overlay. Hidden when `show` is 0.
+    virtual HRESULT UpdateOverlay(const KvRect *target, const KvRect *source, int32_t show) = 0;
+};
+
 }  // namespace korvo
