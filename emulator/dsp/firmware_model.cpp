@@ -57,7 +57,9 @@ FirmwareModel::FirmwareModel(const DspMemory &memory, RegisterFile &registers, T
                              EventRegistry &interrupt, const HostMemory &host, const VideoBoard &board,
                              const ProgramSettings &settings, Video::Poster post)
     : host_(host),
+      boardNumber_(board.number),
       modelCode_(board.modelCode),
+      logRefusals_(settings.logRefusals),
       hostDrivesTriggers_(settings.hostDrivesTriggers),
       handlesAdjustments_(settings.handlesAdjustments),
       timer_(registers, ticker),
@@ -79,12 +81,16 @@ FirmwareModel::FirmwareModel(const DspMemory &memory, RegisterFile &registers, T
         board.number, board.variant, video_, state_.boardRegisters, [this] { return timer_.Milliseconds(); },
         [this](uint32_t code, std::span<const uint32_t> words) { return PostEvent(code, words); }, std::move(post),
         [this](uint32_t buffer, uint32_t length) { return objects_.Resolve(buffer, length); },
-        [number = board.number, log = settings.logRefusals](uint32_t command, std::string_view reason) {
-            if (!log) return;
-            std::string line = "korvo-emulator: board " + std::to_string(number) + " program refused command " +
-                               Hex(command, 8) + ": " + std::string(reason) + "\n";
-            std::fwrite(line.data(), 1, line.size(), stderr);
-        }});
+        [this](uint32_t command, std::string_view reason) { Refuse(command, reason); }});
+}
+
+CommandOutcome FirmwareModel::Refuse(uint32_t command, std::string_view reason) const {
+    if (logRefusals_) {
+        std::string line = "korvo-emulator: board " + std::to_string(boardNumber_) + " program refused command " +
+                           Hex(command, 8) + ": " + std::string(reason) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    return Result(kRefused);
 }
 
 void FirmwareModel::Start(const FirmwareIdentity &identity) {
@@ -143,6 +149,7 @@ FirmwareModel::Handler FirmwareModel::Find(uint32_t command) {
         {CMD_FREE_PAGE_TABLE, &M::FreePageTable},
         {CMD_SET_PAGE_TABLE, &M::SetPageTable},
         {CMD_SET_SURFACE, &M::SetSurface},
+        {CMD_SET_PIPE_PARAMS, &M::SetPipeParams},
         {CMD_SET_DEST_CONTAINER, &M::SetDestContainer},
         {CMD_SET_DEST_ENTRY, &M::SetDestEntry},
         {CMD_SET_SOURCE_DEST, &M::SetSourceDest},
@@ -424,13 +431,38 @@ std::optional<HostTarget> FirmwareModel::TargetOf(const DestDescriptor &descript
     return target;
 }
 
-// {slot, source, pipe code, 0, descriptor}; an all-zero descriptor disconnects the slot.
+// {slot, source, pipe code, 0, descriptor}. A destination comes with its descriptor and code 1
+// (its source may be a pipe's slot); a pipe comes with its code and no descriptor; zeros apart
+// from the slot disconnect the slot.
 CommandOutcome FirmwareModel::SetSurface(const Parameters &parameters) {
     auto block = parameters.As<SetSurfaceBlock>();
-    if (IsEmpty(block.descriptor)) return Result(video_.Disconnect(block.slot));
+    bool described = !IsEmpty(block.descriptor);
+    if (!described && block.pipeCode == 0) return Result(video_.Disconnect(block.slot));
+    if (!described || block.pipeCode > kPlainDestinationPipeCode) return ConnectPipe(block);
     std::optional<HostTarget> target = TargetOf(block.descriptor);
     if (!target) return Result(kRefused);
     return Result(video_.SetSurface(block.slot, block.source, block.descriptor, std::move(*target)));
+}
+
+CommandOutcome FirmwareModel::ConnectPipe(const SetSurfaceBlock &block) {
+    if (block.slot >= kSurfaceSlots)
+        return Refuse(CMD_SET_SURFACE, "a pipe in slot " + std::to_string(block.slot) + ", past the last slot");
+    std::optional<PipeKind> kind = PipeKindOf(block.pipeCode);
+    if (!kind) return Refuse(CMD_SET_SURFACE, "pipe code " + std::to_string(block.pipeCode) + " names no pipe");
+    return Result(video_.SetPipe(block.slot, block.source, block.pipeCode, PassThrough{}));
+}
+
+// {slot, 192-byte payload}: kept for the slot whether or not a pipe is connected there yet.
+CommandOutcome FirmwareModel::SetPipeParams(const Parameters &parameters) {
+    auto block = parameters.As<SetPipeParamsBlock>();
+    if (block.slot >= kSurfaceSlots)
+        return Refuse(CMD_SET_PIPE_PARAMS,
+                      "parameters for slot " + std::to_string(block.slot) + ", past the last slot");
+    PipePayload payload;
+    std::memcpy(payload.data(), block.payload, payload.size());
+    std::optional<PipeWork> work;
+    if (video_.PipeCodeAt(block.slot)) work = PassThrough{};
+    return Result(video_.SetPipeParams(block.slot, payload, std::move(work)));
 }
 
 // {count, slot, source, mode}

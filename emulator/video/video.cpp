@@ -134,6 +134,8 @@ void Video::Start() {
         currentChannel_ = 0;
         adjustments_.clear();
         for (auto &surface : surfaces_) surface.reset();
+        for (auto &pipe : pipes_) pipe.reset();
+        for (auto &params : pipeParams_) params.reset();
         ++generation_;
     }
     changed_.notify_all();
@@ -216,6 +218,7 @@ int32_t Video::SetSurface(uint32_t slot, uint32_t source, const DestDescriptor &
     if (slot >= kSurfaceSlots) return kRefused;
     if (IsEmpty(descriptor)) return Disconnect(slot);
     std::lock_guard lock(mutex_);
+    Vacate(slot);
     Surface surface{source, {}};
     surface.members.emplace_back(Member{descriptor, std::move(target)});
     surfaces_[slot] = std::move(surface);
@@ -225,13 +228,19 @@ int32_t Video::SetSurface(uint32_t slot, uint32_t source, const DestDescriptor &
 int32_t Video::Disconnect(uint32_t slot) {
     if (slot >= kSurfaceSlots) return kRefused;
     std::lock_guard lock(mutex_);
-    surfaces_[slot].reset();
+    Vacate(slot);
     return 0;
+}
+
+void Video::Vacate(uint32_t slot) {
+    surfaces_[slot].reset();
+    pipes_[slot].reset();
 }
 
 int32_t Video::SetContainer(uint32_t slot, uint32_t count, uint32_t source, uint32_t mode) {
     if (slot >= kSurfaceSlots || count == 0 || count > kMostMembers) return kRefused;
     std::lock_guard lock(mutex_);
+    Vacate(slot);
     Surface surface{source, {}};
     surface.members.resize(count);
     surfaces_[slot] = std::move(surface);
@@ -277,6 +286,64 @@ int32_t Video::UnlockDest(uint32_t slot) {
         if (member) member->held = false;
     changed_.notify_all();
     return 0;
+}
+
+int32_t Video::SetPipe(uint32_t slot, uint32_t source, uint32_t code, PipeWork work) {
+    if (slot >= kSurfaceSlots) return kRefused;
+    std::lock_guard lock(mutex_);
+    Vacate(slot);
+    pipes_[slot] = Pipe{code, source, std::move(work)};
+    return 0;
+}
+
+std::optional<uint32_t> Video::PipeCodeAt(uint32_t slot) const {
+    std::lock_guard lock(mutex_);
+    if (slot >= kSurfaceSlots || !pipes_[slot]) return std::nullopt;
+    return pipes_[slot]->code;
+}
+
+int32_t Video::SetPipeParams(uint32_t slot, const PipePayload &payload, std::optional<PipeWork> work) {
+    if (slot >= kSurfaceSlots) return kRefused;
+    std::lock_guard lock(mutex_);
+    pipeParams_[slot] = payload;
+    if (pipes_[slot] && work) pipes_[slot]->work = std::move(*work);
+    return 0;
+}
+
+std::optional<PipePayload> Video::PipeParamsAt(uint32_t slot) const {
+    std::lock_guard lock(mutex_);
+    if (slot >= kSurfaceSlots) return std::nullopt;
+    return pipeParams_[slot];
+}
+
+std::vector<PipeView> Video::Pipes() const {
+    std::lock_guard lock(mutex_);
+    std::vector<PipeView> views;
+    for (uint32_t slot = 0; slot < kSurfaceSlots; ++slot) {
+        if (!pipes_[slot] && !pipeParams_[slot]) continue;
+        PipeView view{slot, 0, 0, pipeParams_[slot].value_or(PipePayload{})};
+        if (pipes_[slot]) {
+            view.code = pipes_[slot]->code;
+            view.source = pipes_[slot]->source;
+        } else if (surfaces_[slot]) {
+            view.code = kPlainDestinationPipeCode;
+            view.source = surfaces_[slot]->source;
+        }
+        views.push_back(view);
+    }
+    return views;
+}
+
+// A chain is at most as long as there are slots; a longer one runs in a loop.
+std::optional<Video::Feed> Video::FeedOf(uint32_t source) const {
+    for (uint32_t step = 0; step <= kSurfaceSlots; ++step) {
+        if (source >= kSurfaceSlots) return Feed{ChannelOf(source)};
+        const std::optional<Pipe> &pipe = pipes_[source];
+        if (!pipe) return std::nullopt;
+        if (pipe->source == source) return Feed{currentChannel_};  // a device source shows the current input
+        source = pipe->source;
+    }
+    return std::nullopt;
 }
 
 uint32_t Video::ChannelCount() const {
@@ -402,11 +469,13 @@ void Video::Finish(uint32_t tick, std::vector<FrameDoneEvent> &done,
         std::optional<Surface> &surface = surfaces_[slot];
         if (!surface || member >= surface->members.size() || !surface->members[member]) continue;  // gone meanwhile
         Member &target = *surface->members[member];
+        std::optional<Feed> feed = FeedOf(surface->source);
+        if (!feed) continue;  // its pipe went meanwhile
         if (target.held) {
             ++surface->drops;
             ++drops_;
         } else {
-            Write(slot, member, *surface, target, ChannelOf(surface->source), tick, done);
+            Write(slot, member, *surface, target, *feed, tick, done);
         }
     }
 }
@@ -418,8 +487,8 @@ void Video::Tick(uint32_t tick, std::vector<FrameDoneEvent> &done, std::vector<s
     for (uint32_t slot = 0; slot < kSurfaceSlots; ++slot) {
         if (!surfaces_[slot]) continue;
         Surface &surface = *surfaces_[slot];
-        uint32_t channel = ChannelOf(surface.source);
-        if (!Signal(channel)) continue;
+        std::optional<Feed> feed = FeedOf(surface.source);
+        if (!feed || !Signal(feed->channel)) continue;
         // The members take the frames in turn; one not yet described is passed over.
         auto count = static_cast<uint32_t>(surface.members.size());
         for (uint32_t step = 0; step < count; ++step) {
@@ -430,15 +499,16 @@ void Video::Tick(uint32_t tick, std::vector<FrameDoneEvent> &done, std::vector<s
             if (target.held) {
                 late.emplace_back(slot, member);
             } else {
-                Write(slot, member, surface, target, channel, tick, done);
+                Write(slot, member, surface, target, *feed, tick, done);
             }
             break;
         }
     }
 }
 
-void Video::Write(uint32_t slot, uint32_t member, Surface &surface, Member &target, uint32_t channel, uint32_t tick,
+void Video::Write(uint32_t slot, uint32_t member, Surface &surface, Member &target, const Feed &feed, uint32_t tick,
                   std::vector<FrameDoneEvent> &done) {
+    const uint32_t channel = feed.channel;
     Size size = SizeOf(channel);
     if (scaled_) size.width = scaled_->width, size.height = scaled_->height;
     pattern::Layout layout = LayoutOf(target.descriptor, size.width, size.height, target.target.capacity);

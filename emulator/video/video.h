@@ -18,10 +18,14 @@
 // - A Camera Link camera, where one is attached (a Birch), makes the picture of digital
 //   inputs: its frame size is the default size, and the configuration's mode, Bayer mosaic
 //   and offsets decide how the board reads its frame (devices/camera_link/link_picture.h).
+// - Pipes (video/pipes.h) hold slots too. A destination whose source value is a slot (below
+//   16) takes what the pipe there gives out: the picture of the input at the chain's end, or
+//   of the board's current input for a device source. A slot that holds no pipe gives nothing.
 #pragma once
 
 #include "bus/host_memory.h"
 #include "devices/camera_link/camera.h"
+#include "video/pipes.h"
 
 #include <korvo_wire/surfaces.h>
 #include <korvo_wire/video_config.h>
@@ -104,6 +108,19 @@ public:
     int32_t Release(uint32_t surfaceId);
     int32_t UnlockDest(uint32_t slot);
 
+    // A pipe of `code` in `slot`, fed by `source`: an input, another pipe's slot, or `slot`
+    // itself (a device source). Answers 0 or kRefused.
+    int32_t SetPipe(uint32_t slot, uint32_t source, uint32_t code, PipeWork work);
+    // The code of the pipe connected in the slot; empty when none is.
+    std::optional<uint32_t> PipeCodeAt(uint32_t slot) const;
+    // Keeps the payload for the slot, connected or not; `work`, what the payload comes to for
+    // the pipe connected there, replaces that pipe's. Answers 0 or kRefused.
+    int32_t SetPipeParams(uint32_t slot, const PipePayload &payload, std::optional<PipeWork> work);
+    // The payload last kept for the slot since the program started; empty when none.
+    std::optional<PipePayload> PipeParamsAt(uint32_t slot) const;
+    // Every slot that holds a pipe or has parameters, in slot order.
+    std::vector<PipeView> Pipes() const;
+
     // The size the board's scaler delivers frames at in place of the input's; empty: the
     // input's own.
     void SetScaledSize(std::optional<FrameSize> size);
@@ -141,6 +158,15 @@ private:
         uint32_t width, height;
         double fps;
     };
+    struct Pipe {
+        uint32_t code;
+        uint32_t source;
+        PipeWork work;
+    };
+    // Where a destination's frames come from: the input's channel at the end of its chain.
+    struct Feed {
+        uint32_t channel;
+    };
 
     void Run();
     // A buffer still held when its frame is due goes into `late`, {slot, member}.
@@ -148,8 +174,13 @@ private:
     // Late buffers released by now take their frame; the others drop it.
     void Finish(uint32_t tick, std::vector<wire::FrameDoneEvent> &done,
                 const std::vector<std::pair<uint32_t, uint32_t>> &late);
-    void Write(uint32_t slot, uint32_t member, Surface &surface, Member &target, uint32_t channel, uint32_t tick,
+    void Write(uint32_t slot, uint32_t member, Surface &surface, Member &target, const Feed &feed, uint32_t tick,
                std::vector<wire::FrameDoneEvent> &done);
+    // Empty when the chain of pipes from `source` ends at no input (a slot without a pipe, a
+    // loop).
+    std::optional<Feed> FeedOf(uint32_t source) const;
+    // The slot holds nothing any more.
+    void Vacate(uint32_t slot);
     bool Active() const { return running_ && capturing_; }
     bool Held(const std::pair<uint32_t, uint32_t> &due) const;
     uint32_t ChannelCount() const;
@@ -176,7 +207,9 @@ private:
     std::set<uint32_t> noSignal_;
     CameraSource camera_;  // empty: no camera
     std::optional<FrameSize> scaled_;
-    std::array<std::optional<Surface>, wire::kSurfaceSlots> surfaces_;
+    std::array<std::optional<Surface>, wire::kSurfaceSlots> surfaces_;  // destinations
+    std::array<std::optional<Pipe>, wire::kSurfaceSlots> pipes_;        // a slot holds either
+    std::array<std::optional<PipePayload>, wire::kSurfaceSlots> pipeParams_;
     std::vector<std::unique_ptr<pattern::Generator>> generators_;  // recent pictures, newest last
     std::vector<uint8_t> scratch_;
     std::atomic<uint64_t> frames_{0};

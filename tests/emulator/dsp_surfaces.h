@@ -1,7 +1,7 @@
 // What a test host needs to hand the DSP program memory to write into, as the library
 // does: user buffers locked and registered as paged buffer objects, destination
-// descriptors and the surface command around them, parameter blocks as words, and the
-// host's interrupt event.
+// descriptors and the surface command around them, parameter blocks as words, the host's
+// interrupt event and the events it announces.
 #pragma once
 
 #include "dsp_host.h"
@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace korvo::test {
@@ -72,6 +74,7 @@ public:
     ~PagedBuffer() { munmap(memory_, size_); }
     uint32_t Id() const { return id_; }
     const uint8_t *Data() const { return memory_; }
+    uint8_t *Data() { return memory_; }
     uint8_t *Tail() const { return memory_ + length_; }  // the rest of the last page
 
 private:
@@ -111,5 +114,21 @@ struct Interrupt : EventFd {
             throw std::runtime_error("event not registered");
     }
 };
+
+// Waits for the next event's interrupt and takes the event; empty when none comes in time.
+inline std::optional<std::pair<uint32_t, wire::FrameDoneEvent>> NextEvent(DspHost &host, const Interrupt &interrupt) {
+    if (!interrupt.WaitSignalled()) return std::nullopt;
+    interrupt.Take();
+    uint32_t code = host.Word(wire::kEventCode);
+    wire::FrameDoneEvent event;
+    std::vector<uint8_t> bytes = host.Read(wire::kEventPayload, sizeof event);
+    std::memcpy(&event, bytes.data(), sizeof event);
+    if (!host.TakeEvent()) return std::nullopt;
+    return std::pair{code, event};
+}
+
+inline bool Release(DspHost &host, uint32_t surfaceId) {
+    return host.Command(wire::CMD_RELEASE_SURFACE, std::vector<uint32_t>{surfaceId})->front() == 0;
+}
 
 }  // namespace korvo::test

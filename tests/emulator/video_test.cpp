@@ -27,22 +27,6 @@ using namespace wire;
 
 constexpr uint32_t kRefused = 0xFFFFFFFF;
 
-// Waits for the next event's interrupt and takes the event; empty when none comes in time.
-std::optional<std::pair<uint32_t, FrameDoneEvent>> NextEvent(DspHost &host, const Interrupt &interrupt) {
-    if (!interrupt.WaitSignalled()) return std::nullopt;
-    interrupt.Take();
-    uint32_t code = host.Word(kEventCode);
-    FrameDoneEvent event;
-    std::vector<uint8_t> bytes = host.Read(kEventPayload, sizeof event);
-    std::memcpy(&event, bytes.data(), sizeof event);
-    if (!host.TakeEvent()) return std::nullopt;
-    return std::pair{code, event};
-}
-
-bool Release(DspHost &host, uint32_t surfaceId) {
-    return host.Command(CMD_RELEASE_SURFACE, std::vector<uint32_t>{surfaceId})->front() == 0;
-}
-
 TEST(Video, FramesGoIntoAPagedBufferAndWaitForTheirRelease) {
     RunningEmulator emulator({"--boards", "birch:1", "--fps", "200"});
     DspHost host(emulator, 0);
@@ -135,8 +119,8 @@ TEST(Video, FramesGoIntoAFlatBufferInDriverMemoryAndFollowNewParameters) {
     EXPECT_EQ(event->second.width, 16u);
     EXPECT_EQ(event->second.height, 24u);
 
-    // An empty descriptor disconnects the slot: no more frames, and its id is unknown.
-    ASSERT_TRUE(host.Command(CMD_SET_SURFACE, SurfaceWords(1, 0, DestDescriptor{})));
+    // A block of zeros apart from the slot disconnects it: no more frames, and its id is unknown.
+    ASSERT_TRUE(host.Command(CMD_SET_SURFACE, WordsOf(SetSurfaceBlock{1, 0, 0, 0, {}})));
     EXPECT_EQ(host.Command(CMD_RELEASE_SURFACE, std::vector<uint32_t>{SurfaceId(1, 0)})->front(), kRefused);
 }
 
