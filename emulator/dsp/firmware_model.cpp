@@ -3,6 +3,7 @@
 #include "base/hex.h"
 #include "devices/camera_link/link_status.h"
 #include "dsp/decoder_registers.h"
+#include "dsp/destination_memory.h"
 #include "dsp/fpga_image_check.h"
 #include "triggers/trigger_logic.h"
 
@@ -39,6 +40,8 @@ constexpr auto kSerialReceiveWait = std::chrono::milliseconds(100);
 constexpr int32_t kRefused = kCommandRefused;
 constexpr int32_t kBadImage = -2;
 constexpr int32_t kFpgaNotConfigured = -3;  // the image was good, the FPGA never said done
+// The most a frame takes: the largest side squared, at the widest format's 6 bytes a pixel.
+constexpr uint32_t kMostFrameBytes = uint32_t{Video::kMostSide} * Video::kMostSide * 6;
 
 // The block as the reply; its first word is the result word, 0.
 CommandOutcome TriggerReply(TriggerBlock block) {
@@ -412,23 +415,7 @@ CommandOutcome FirmwareModel::SetPageTable(const Parameters &parameters) {
 }
 
 std::optional<HostTarget> FirmwareModel::TargetOf(const DestDescriptor &descriptor) const {
-    HostTarget target;
-    const BufferRecord &image = descriptor.buffers[0];
-    if (descriptor.memoryId != 0) {
-        std::optional<std::vector<HostSegment>> segments = objects_.Resolve(descriptor.memoryId, UINT32_MAX);
-        if (!segments) return std::nullopt;
-        target.segments = std::move(*segments);
-    } else {
-        // No buffer object: contiguous memory named by its bus address alone.
-        uint64_t length = uint64_t{image.pitch} * static_cast<uint32_t>(std::max(image.height, 0));
-        if (descriptor.memoryKind != kMemoryContiguous || image.physAddress == 0 || length == 0 ||
-            length > UINT32_MAX || !host_.Resolve(image.physAddress, static_cast<uint32_t>(length), target.segments))
-            return std::nullopt;
-    }
-    for (const HostSegment &segment : target.segments) target.capacity += segment.length;
-    // A page list knows whole pages only; the buffer may end inside its last one.
-    if (image.size != 0) target.capacity = std::min<size_t>(target.capacity, image.size);
-    return target;
+    return DestinationMemory(descriptor, host_, objects_, kMostFrameBytes);
 }
 
 // {slot, source, pipe code, 0, descriptor}. A destination comes with its descriptor and code 1
@@ -449,7 +436,17 @@ CommandOutcome FirmwareModel::ConnectPipe(const SetSurfaceBlock &block) {
         return Refuse(CMD_SET_SURFACE, "a pipe in slot " + std::to_string(block.slot) + ", past the last slot");
     std::optional<PipeKind> kind = PipeKindOf(block.pipeCode);
     if (!kind) return Refuse(CMD_SET_SURFACE, "pipe code " + std::to_string(block.pipeCode) + " names no pipe");
-    return Result(video_.SetPipe(block.slot, block.source, block.pipeCode, PassThrough{}));
+    PreparedPipe prepared = Prepare(*kind, block.slot, video_.PipeParamsAt(block.slot).value_or(PipePayload{}));
+    if (!prepared.work) return Refuse(CMD_SET_SURFACE, prepared.refusal);
+    return Result(video_.SetPipe(block.slot, block.source, block.pipeCode, std::move(*prepared.work)));
+}
+
+PreparedPipe FirmwareModel::Prepare(PipeKind kind, uint32_t slot, const PipePayload &payload) const {
+    PreparedPipe prepared = PreparePipe(kind, slot, payload, host_, objects_, kMostFrameBytes);
+    const auto *output = prepared.work ? std::get_if<VideoOutputWork>(&*prepared.work) : nullptr;
+    if (output && !video_.OutputSlotFree(output->slot, slot))
+        return {std::nullopt, "output slot " + std::to_string(output->slot) + " holds a surface of its own"};
+    return prepared;
 }
 
 // {slot, 192-byte payload}: kept for the slot whether or not a pipe is connected there yet.
@@ -461,7 +458,11 @@ CommandOutcome FirmwareModel::SetPipeParams(const Parameters &parameters) {
     PipePayload payload;
     std::memcpy(payload.data(), block.payload, payload.size());
     std::optional<PipeWork> work;
-    if (video_.PipeCodeAt(block.slot)) work = PassThrough{};
+    if (std::optional<uint32_t> code = video_.PipeCodeAt(block.slot)) {
+        PreparedPipe prepared = Prepare(*PipeKindOf(*code), block.slot, payload);
+        if (!prepared.work) return Refuse(CMD_SET_PIPE_PARAMS, prepared.refusal);
+        work = std::move(prepared.work);
+    }
     return Result(video_.SetPipeParams(block.slot, payload, std::move(work)));
 }
 

@@ -12,6 +12,7 @@
 #include "dsp/dsp_trace.h"
 #include "dsp/event_mailbox.h"
 #include "dsp/memory_objects.h"
+#include "dsp/pipe_setup.h"
 #include "triggers/trigger_lines.h"
 #include "video/video.h"
 
@@ -141,6 +142,8 @@ private:
     CommandOutcome SetTriggerLine(const wire::TriggerBlock &block);
     // CMD_SET_SURFACE for a pipe: the block names its code and source, no descriptor.
     CommandOutcome ConnectPipe(const wire::SetSurfaceBlock &block);
+    // What the payload comes to for a pipe of `kind` in `slot`, or why it cannot be used.
+    PreparedPipe Prepare(PipeKind kind, uint32_t slot, const PipePayload &payload) const;
     // A command refused: says why on standard error when the emulator logs guest errors.
     CommandOutcome Refuse(uint32_t command, std::string_view reason) const;
 

@@ -14,9 +14,9 @@ std::optional<PipeKind> PipeKindOf(uint32_t code) {
     };
     static constexpr Entry kPipes[] = {
         {kPipeCode1, PipeKind::kPassThrough},           {kPipeCode2, PipeKind::kPassThrough},
-        {kPipeCode3, PipeKind::kPassThrough},           {kPipeCodeBayer, PipeKind::kPassThrough},
-        {kPipeCodeVideoOutput, PipeKind::kPassThrough}, {kPipeCode8, PipeKind::kPassThrough},
-        {kPipeCode9, PipeKind::kPassThrough},           {kPipeCodeRegion, PipeKind::kPassThrough},
+        {kPipeCode3, PipeKind::kPassThrough},           {kPipeCodeBayer, PipeKind::kBayer},
+        {kPipeCodeVideoOutput, PipeKind::kVideoOutput}, {kPipeCode8, PipeKind::kPassThrough},
+        {kPipeCode9, PipeKind::kPassThrough},           {kPipeCodeRegion, PipeKind::kRegion},
         {kPipeCode12, PipeKind::kPassThrough},          {kPipeCode13, PipeKind::kPassThrough},
         {kPipeCode14, PipeKind::kPassThrough},
     };

@@ -19,8 +19,11 @@
 //   inputs: its frame size is the default size, and the configuration's mode, Bayer mosaic
 //   and offsets decide how the board reads its frame (devices/camera_link/link_picture.h).
 // - Pipes (video/pipes.h) hold slots too. A destination whose source value is a slot (below
-//   16) takes what the pipe there gives out: the picture of the input at the chain's end, or
-//   of the board's current input for a device source. A slot that holds no pipe gives nothing.
+//   16) takes what the pipe there gives out: the picture of the input at the chain's end (of
+//   the board's current input for a device source), in colour where a Bayer pipe lies on the
+//   way; a region pipe's rectangle of device memory, whatever the input. A slot that holds no
+//   pipe gives nothing. A video-output pipe also writes each frame into its display
+//   destination, a surface of its own under its output slot that the host releases as any.
 #pragma once
 
 #include "bus/host_memory.h"
@@ -56,12 +59,6 @@ struct VideoBoard {
     double fps;  // 0: each input's standard rate
 };
 
-// Where a buffer lies in host memory, resolved once when the surface is set.
-struct HostTarget {
-    std::vector<HostSegment> segments;
-    size_t capacity = 0;
-};
-
 struct FrameSize {
     uint32_t width, height;
 };
@@ -77,6 +74,7 @@ bool IsEmpty(const wire::DestDescriptor &descriptor);
 class Video {
 public:
     static constexpr int32_t kRefused = -1;
+    static constexpr int32_t kMostSide = 8192;  // of a frame
     static constexpr uint32_t kCurrentInput = 0x80000000;
     static constexpr uint32_t kMaxInputs = 16;
 
@@ -120,6 +118,9 @@ public:
     std::optional<PipePayload> PipeParamsAt(uint32_t slot) const;
     // Every slot that holds a pipe or has parameters, in slot order.
     std::vector<PipeView> Pipes() const;
+    // Whether a video-output pipe in `pipeSlot` may show its frames under `slot`: nothing else
+    // is there.
+    bool OutputSlotFree(uint32_t slot, uint32_t pipeSlot) const;
 
     // The size the board's scaler delivers frames at in place of the input's; empty: the
     // input's own.
@@ -153,6 +154,7 @@ private:
         std::vector<std::optional<Member>> members;  // one for a plain destination
         uint32_t next = 0;
         uint32_t drops = 0;
+        std::optional<uint32_t> outputOf = std::nullopt;  // the slot of the video-output pipe it is the display of
     };
     struct Size {
         uint32_t width, height;
@@ -162,10 +164,14 @@ private:
         uint32_t code;
         uint32_t source;
         PipeWork work;
+        uint64_t frames = 0;  // made by a region pipe
     };
-    // Where a destination's frames come from: the input's channel at the end of its chain.
+    // Where a destination's frames come from: the input's channel at the end of its chain, or a
+    // region pipe; and the mosaic a Bayer pipe on the way turns into colour.
     struct Feed {
-        uint32_t channel;
+        uint32_t channel = 0;
+        std::optional<uint32_t> region;  // the region pipe's slot
+        std::optional<pattern::Sensor::Sampling> mosaic;
     };
 
     void Run();
@@ -179,8 +185,15 @@ private:
     // Empty when the chain of pipes from `source` ends at no input (a slot without a pipe, a
     // loop).
     std::optional<Feed> FeedOf(uint32_t source) const;
-    // The slot holds nothing any more.
+    // The feed's frame into the layout, at `size` unless the layout has its own; answers the
+    // frame's number.
+    uint64_t Render(const Feed &feed, const pattern::Layout &layout, std::span<uint8_t> out);
+    // The size of the feed's frames before a destination's own.
+    FrameSize FrameSizeOf(const Feed &feed) const;
+    // The slot holds nothing any more (nor the display of a video-output pipe in it).
     void Vacate(uint32_t slot);
+    // The display destination of the video-output pipe in `slot`, afresh, under its output slot.
+    void PlaceOutput(uint32_t slot);
     bool Active() const { return running_ && capturing_; }
     bool Held(const std::pair<uint32_t, uint32_t> &due) const;
     uint32_t ChannelCount() const;
@@ -212,6 +225,9 @@ private:
     std::array<std::optional<PipePayload>, wire::kSurfaceSlots> pipeParams_;
     std::vector<std::unique_ptr<pattern::Generator>> generators_;  // recent pictures, newest last
     std::vector<uint8_t> scratch_;
+    std::vector<uint8_t> mosaic_;           // a Bayer pipe's input
+    std::vector<pattern::Rgb> demosaiced_;  // and its output
+    std::vector<uint8_t> regionLine_;
     std::atomic<uint64_t> frames_{0};
     std::atomic<uint64_t> drops_{0};
     std::thread thread_;  // last: it runs on everything above

@@ -55,6 +55,7 @@ public:
         auto *list = reinterpret_cast<uint32_t *>(memory_);
         list[0] = list[0] * record.pageSize + static_cast<uint32_t>(lock.userAddress % record.pageSize);
         for (uint32_t i = 1; i < record.pageCount; ++i) list[i] *= record.pageSize;
+        busAddress_ = list[0];
 
         uint32_t listBytes = record.pageCount * 4;
         id_ = host.Command(wire::CMD_ALLOC_PAGED_BUFFER, Block({}))->front();
@@ -73,6 +74,8 @@ public:
     }
     ~PagedBuffer() { munmap(memory_, size_); }
     uint32_t Id() const { return id_; }
+    // Of the first byte, where locking wrote the page list: how a host names the page table.
+    uint32_t BusAddress() const { return busAddress_; }
     const uint8_t *Data() const { return memory_; }
     uint8_t *Data() { return memory_; }
     uint8_t *Tail() const { return memory_ + length_; }  // the rest of the last page
@@ -82,6 +85,7 @@ private:
     size_t size_;
     uint8_t *memory_;
     uint32_t id_ = 0;
+    uint32_t busAddress_ = 0;
 };
 
 inline wire::DestDescriptor Descriptor(uint32_t format, int32_t width, int32_t height, uint32_t memoryId,
