@@ -1,0 +1,288 @@
+// The colour conversion with AVX2, 8 pixels a step for YUV to RGB and 16 for RGB to 4:2:2, by
+// the same arithmetic as the AVX-512 path (colour_convert_avx512.cpp says why it is exact) with
+// byte shuffles within 128-bit lanes and 16-bit multiply-adds. The functions carry the
+// instruction set themselves, as there.
+#include "capture/colour_kernels.h"
+
+#include <immintrin.h>
+
+#include <array>
+#include <cstring>
+
+#define KORVO_AVX2 __attribute__((target("avx2")))
+
+namespace korvo::colour {
+namespace {
+
+using Bytes32 = std::array<uint8_t, 32>;
+constexpr uint8_t kZero = 0x80;  // a shuffle index that yields 0
+
+constexpr size_t kBlockPairs = 4;  // 8 pixels
+
+// The block's 16 sample bytes sit in both 128-bit lanes; lane L converts pixels 4L..4L+3. Packed
+// rows: the 4 pairs as they lie. Planar rows: 8 Y, then 4 U, then 4 V.
+struct SampleOffsets {
+    int y0, y1, u, v;
+};
+constexpr SampleOffsets kUyvyOffsets{1, 3, 0, 2};
+constexpr SampleOffsets kYuy2Offsets{0, 2, 1, 3};
+
+// Per pixel lane: word 0 the pixel's Y, word 1 its pair's V (`chromaIsV`) or U.
+constexpr Bytes32 LumaChromaIndex(YuvLayout layout, bool chromaIsV) {
+    Bytes32 index{};
+    for (int pixel = 0; pixel < 8; ++pixel) {
+        const int pair = pixel / 2;
+        uint8_t *lane = &index[size_t(4 * pixel)];
+        if (layout == YuvLayout::Planar) {
+            lane[0] = uint8_t(pixel);
+            lane[2] = uint8_t((chromaIsV ? 12 : 8) + pair);
+        } else {
+            const SampleOffsets at = layout == YuvLayout::Uyvy ? kUyvyOffsets : kYuy2Offsets;
+            lane[0] = uint8_t(4 * pair + (pixel % 2 ? at.y1 : at.y0));
+            lane[2] = uint8_t(4 * pair + (chromaIsV ? at.v : at.u));
+        }
+        lane[1] = lane[3] = kZero;
+    }
+    return index;
+}
+
+struct GatherIndex {
+    Bytes32 lumaV, lumaU;
+};
+constexpr GatherIndex kGather[] = {
+    {LumaChromaIndex(YuvLayout::Uyvy, true), LumaChromaIndex(YuvLayout::Uyvy, false)},
+    {LumaChromaIndex(YuvLayout::Yuy2, true), LumaChromaIndex(YuvLayout::Yuy2, false)},
+    {LumaChromaIndex(YuvLayout::Planar, true), LumaChromaIndex(YuvLayout::Planar, false)},
+};
+
+// After packing, each lane holds its 4 pixels as B0-3, G0-3, R0-3, R0-3; this index lays them
+// out as `layout` from the lane's first byte (a fourth byte is zero, and not stored).
+constexpr Bytes32 ScatterIndex(const RgbLayout &layout) {
+    Bytes32 index{};
+    index.fill(kZero);
+    for (int lane = 0; lane < 2; ++lane) {
+        for (int pixel = 0; pixel < 4; ++pixel) {
+            uint8_t *at = &index[size_t(16 * lane + layout.bytesPerPixel * pixel)];
+            at[layout.blue] = uint8_t(pixel);
+            at[layout.green] = uint8_t(4 + pixel);
+            at[layout.red] = uint8_t(8 + pixel);
+        }
+    }
+    return index;
+}
+constexpr Bytes32 kBgr24Scatter = ScatterIndex(kBgr24);
+constexpr Bytes32 kBgrx32Scatter = ScatterIndex(kBgrx32);
+constexpr Bytes32 kRgb24Scatter = ScatterIndex(kRgb24);
+
+const Bytes32 &ScatterFor(const RgbLayout &layout) {
+    if (layout.bytesPerPixel == 4) return kBgrx32Scatter;
+    return layout.red == kRgb24.red ? kRgb24Scatter : kBgr24Scatter;
+}
+
+KORVO_AVX2 __m256i Load(const Bytes32 &bytes) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes.data()));
+}
+
+KORVO_AVX2 __m256i Weights(int low, int high) {
+    return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(high)) << 16 | uint16_t(low)));
+}
+
+struct Constants {
+    __m256i lumaV, lumaU, scatter;
+    __m256i red, greenV, greenU, blue;
+    __m256i redBias, greenBias, blueBias;
+    __m256i thousand, remainder;
+    __m256 thousandth;
+};
+
+KORVO_AVX2 Constants MakeConstants(YuvLayout source, const RgbLayout &layout) {
+    const GatherIndex &gather = kGather[int(source)];
+    return {Load(gather.lumaV),
+            Load(gather.lumaU),
+            Load(ScatterFor(layout)),
+            Weights(kLuma, kRedV),
+            Weights(kLuma, kGreenV),
+            Weights(0, kGreenU),
+            Weights(kLuma, kBlueU),
+            _mm256_set1_epi32(kRedBias),
+            _mm256_set1_epi32(kGreenBias),
+            _mm256_set1_epi32(kBlueBias),
+            Weights(1000, 0),
+            _mm256_set1_epi32(999),
+            _mm256_set1_ps(0.001f)};
+}
+
+// trunc(numerator / 1000), and the lanes whose numerator is 1000 q + 999 (N on an integer).
+KORVO_AVX2 __m256i Quotient(__m256i numerator, const Constants &k, __m256i &onInteger) {
+    const __m256i quotient = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(numerator), k.thousandth));
+    const __m256i back = _mm256_add_epi32(_mm256_madd_epi16(quotient, k.thousand), k.remainder);
+    onInteger = _mm256_or_si256(onInteger, _mm256_cmpeq_epi32(back, numerator));
+    return quotient;
+}
+
+// 8 pixels from their samples to per-lane pixel bytes (as the scatter index lays them out);
+// answers the pixels the formula must write.
+KORVO_AVX2 __m256i ConvertBlock(__m128i samples, const Constants &k, uint32_t &onInteger) {
+    const __m256i both = _mm256_broadcastsi128_si256(samples);
+    const __m256i lumaV = _mm256_shuffle_epi8(both, k.lumaV);
+    const __m256i lumaU = _mm256_shuffle_epi8(both, k.lumaU);
+    const __m256i redN = _mm256_add_epi32(_mm256_madd_epi16(lumaV, k.red), k.redBias);
+    const __m256i greenN = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(lumaV, k.greenV), _mm256_madd_epi16(lumaU, k.greenU)), k.greenBias);
+    const __m256i blueN = _mm256_add_epi32(_mm256_madd_epi16(lumaU, k.blue), k.blueBias);
+    __m256i flags = _mm256_setzero_si256();
+    const __m256i red = Quotient(redN, k, flags);
+    const __m256i green = Quotient(greenN, k, flags);
+    const __m256i blue = Quotient(blueN, k, flags);
+    onInteger = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(flags)));
+    // Saturating packs clamp to 0..255.
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(blue, green), _mm256_packs_epi32(red, red));
+    return _mm256_shuffle_epi8(bytes, k.scatter);
+}
+
+KORVO_AVX2 __m128i PackedSamples(const YuvRow &row, size_t pair) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(row.luma + 4 * pair));
+}
+
+KORVO_AVX2 __m128i PlanarSamples(const YuvRow &row, size_t pair) {
+    int32_t u, v;
+    std::memcpy(&u, row.u + pair, 4);
+    std::memcpy(&v, row.v + pair, 4);
+    const __m128i chroma = _mm_unpacklo_epi32(_mm_cvtsi32_si128(u), _mm_cvtsi32_si128(v));
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row.luma + 2 * pair)), chroma);
+}
+
+// 8 pixels of 4 bytes: the fourth byte of each is the destination's own.
+KORVO_AVX2 void StoreWide(uint8_t *out, __m256i pixels) {
+    auto *at = reinterpret_cast<__m256i *>(out);
+    const __m256i fourth = _mm256_set1_epi32(int32_t(0xFF000000));
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(pixels, _mm256_loadu_si256(at), fourth));
+}
+
+// 8 pixels of 3 bytes: each lane's 12 bytes, side by side.
+KORVO_AVX2 void StoreNarrow(uint8_t *out, __m256i pixels) {
+    const __m256i together = _mm256_permutevar8x32_epi32(pixels, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(together));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 16), _mm256_extracti128_si256(together, 1));
+}
+
+template <__m128i (*Samples)(const YuvRow &, size_t), void (*Store)(uint8_t *, __m256i)>
+KORVO_AVX2 void ConvertBlocks(const YuvRow &row, const RgbLayout &layout, uint8_t *out, size_t blocks) {
+    const Constants k = MakeConstants(row.layout, layout);
+    const size_t blockBytes = 2 * kBlockPairs * size_t(layout.bytesPerPixel);
+    for (size_t block = 0; block < blocks; ++block) {
+        const size_t pair = block * kBlockPairs;
+        uint32_t onInteger;
+        Store(out + block * blockBytes, ConvertBlock(Samples(row, pair), k, onInteger));
+        for (; onInteger; onInteger &= onInteger - 1) {
+            const size_t pixel = 2 * pair + size_t(__builtin_ctz(onInteger));
+            const Yuv samples = PixelSamples(row, pixel);
+            StorePixel(out, layout, pixel, FormulaPixel(samples.y, samples.u, samples.v));
+        }
+    }
+}
+
+template <__m128i (*Samples)(const YuvRow &, size_t)>
+KORVO_AVX2 void ConvertBlocksFrom(const YuvRow &row, const RgbLayout &layout, uint8_t *out, size_t blocks) {
+    if (layout.bytesPerPixel == 4)
+        ConvertBlocks<Samples, StoreWide>(row, layout, out, blocks);
+    else
+        ConvertBlocks<Samples, StoreNarrow>(row, layout, out, blocks);
+}
+
+KORVO_AVX2 void YuvToRgb(const YuvRow &row, const RgbLayout &layout, uint8_t *out, size_t pairs) {
+    const size_t blocks = pairs / kBlockPairs;
+    if (row.layout == YuvLayout::Planar)
+        ConvertBlocksFrom<PlanarSamples>(row, layout, out, blocks);
+    else
+        ConvertBlocksFrom<PackedSamples>(row, layout, out, blocks);
+    const size_t done = blocks * kBlockPairs;
+    kPlainKernels.yuvToRgb(row.From(done), layout, out + 2 * done * size_t(layout.bytesPerPixel), pairs - done);
+}
+
+// RGB to 4:2:2, 16 pixels (8 pairs) a step: 8-bit multiply-adds (unsigned samples, signed
+// weights) and a 16-bit one give each pixel's three sums in its 32-bit lane; horizontal adds
+// give the pairs' chroma sums. The per-pixel saturation cannot change a chroma value here
+// (colour_formula.h: they lie in 16..239), so the sums are taken before it.
+constexpr size_t kRgbBlockPairs = 8;
+
+// Four 24-bit pixels at the start of each lane widened to (R, G, B, 0) lanes.
+constexpr Bytes32 WidenIndex() {
+    Bytes32 index{};
+    for (int lane = 0; lane < 2; ++lane)
+        for (int pixel = 0; pixel < 4; ++pixel) {
+            for (int byte = 0; byte < 3; ++byte)
+                index[size_t(16 * lane + 4 * pixel + byte)] = uint8_t(3 * pixel + byte);
+            index[size_t(16 * lane + 4 * pixel + 3)] = kZero;
+        }
+    return index;
+}
+constexpr Bytes32 kWiden = WidenIndex();
+
+// Eight 24-bit pixels (24 bytes, read exactly) as (R, G, B, 0) lanes.
+KORVO_AVX2 __m256i WidenedPixels(const uint8_t *in, __m256i widen) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+    const __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + 16));
+    return _mm256_shuffle_epi8(_mm256_set_m128i(_mm_alignr_epi8(last, first, 12), first), widen);
+}
+
+KORVO_AVX2 __m256i ByteWeights(RgbSource source, int red, int green, int blue) {
+    const int first = source == RgbSource::Bgrx32 ? blue : red, third = source == RgbSource::Bgrx32 ? red : blue;
+    return _mm256_set1_epi32(int32_t(uint32_t(uint8_t(int8_t(third))) << 16 | uint32_t(uint8_t(int8_t(green))) << 8 |
+                                     uint8_t(int8_t(first))));
+}
+
+// One weighted sum per pixel lane, plus `bias`, shifted right by 7.
+KORVO_AVX2 __m256i Sums(__m256i pixels, __m256i weights, __m256i bias) {
+    const __m256i ones = _mm256_set1_epi16(1);
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(pixels, weights), ones), bias), 7);
+}
+
+KORVO_AVX2 void RgbToYuv422(const uint8_t *pixels, RgbSource source, const Yuv422Planes &planes, size_t pairs) {
+    const __m256i lumaWeights = ByteWeights(source, 23, 79, 8), blueWeights = ByteWeights(source, -13, -43, 56),
+                  redWeights = ByteWeights(source, 56, -51, -5);
+    const __m256i lumaBias = _mm256_set1_epi32(2048), chromaBias = _mm256_set1_epi32(16384);
+    const __m256i widen = Load(kWiden);
+    // Lane L of the packed words holds dwords (pixels, or pairs) 4L.. of the first vector, then
+    // of the second: these put the bytes back in order.
+    const __m256i lumaOrder = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+    const __m128i chromaOrder = _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+    const size_t pixelBytes = source == RgbSource::Bgrx32 ? 4 : 3;
+    const size_t blocks = pairs / kRgbBlockPairs;
+    for (size_t block = 0; block < blocks; ++block) {
+        const uint8_t *in = pixels + block * 2 * kRgbBlockPairs * pixelBytes;
+        __m256i first, second;
+        if (source == RgbSource::Bgrx32) {
+            first = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
+            second = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 32));
+        } else {
+            first = WidenedPixels(in, widen);
+            second = WidenedPixels(in + 24, widen);
+        }
+        const size_t pair = block * kRgbBlockPairs;
+        const __m256i luma =
+            _mm256_packs_epi32(Sums(first, lumaWeights, lumaBias), Sums(second, lumaWeights, lumaBias));
+        const __m256i lumaBytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(luma, luma), lumaOrder);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(planes.y + 2 * pair), _mm256_castsi256_si128(lumaBytes));
+        // Lane L: the sums of pairs 2L, 2L + 1 of the first vector, then of the second (4 + 2L..).
+        const __m256i blue = _mm256_srli_epi32(
+            _mm256_hadd_epi32(Sums(first, blueWeights, chromaBias), Sums(second, blueWeights, chromaBias)), 1);
+        const __m256i red = _mm256_srli_epi32(
+            _mm256_hadd_epi32(Sums(first, redWeights, chromaBias), Sums(second, redWeights, chromaBias)), 1);
+        const __m256i words = _mm256_packs_epi32(blue, red);
+        const __m128i chroma = _mm_shuffle_epi8(
+            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), lumaOrder)),
+            chromaOrder);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(planes.u + pair), chroma);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(planes.v + pair), _mm_srli_si128(chroma, 8));
+    }
+    const size_t done = blocks * kRgbBlockPairs;
+    kPlainKernels.rgbToYuv422(pixels + 2 * done * pixelBytes, source,
+                              {planes.y + 2 * done, planes.u + done, planes.v + done}, pairs - done);
+}
+
+}  // namespace
+
+const Kernels kAvx2Kernels = {YuvToRgb, RgbToYuv422};
+
+}  // namespace korvo::colour
