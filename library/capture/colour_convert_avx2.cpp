@@ -10,6 +10,8 @@
 #include <cstring>
 
 #define KORVO_AVX2 __attribute__((target("avx2")))
+// The steps of the inner loops, which must not cost a call each.
+#define KORVO_AVX2_STEP KORVO_AVX2 inline __attribute__((always_inline))
 
 namespace korvo::colour {
 namespace {
@@ -113,7 +115,7 @@ KORVO_AVX2 Constants MakeConstants(YuvLayout source, const RgbLayout &layout) {
 }
 
 // trunc(numerator / 1000), and the lanes whose numerator is 1000 q + 999 (N on an integer).
-KORVO_AVX2 __m256i Quotient(__m256i numerator, const Constants &k, __m256i &onInteger) {
+KORVO_AVX2_STEP __m256i Quotient(__m256i numerator, const Constants &k, __m256i &onInteger) {
     const __m256i quotient = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(numerator), k.thousandth));
     const __m256i back = _mm256_add_epi32(_mm256_madd_epi16(quotient, k.thousand), k.remainder);
     onInteger = _mm256_or_si256(onInteger, _mm256_cmpeq_epi32(back, numerator));
@@ -122,7 +124,7 @@ KORVO_AVX2 __m256i Quotient(__m256i numerator, const Constants &k, __m256i &onIn
 
 // 8 pixels from their samples to per-lane pixel bytes (as the scatter index lays them out);
 // answers the pixels the formula must write.
-KORVO_AVX2 __m256i ConvertBlock(__m128i samples, const Constants &k, uint32_t &onInteger) {
+KORVO_AVX2_STEP __m256i ConvertBlock(__m128i samples, const Constants &k, uint32_t &onInteger) {
     const __m256i both = _mm256_broadcastsi128_si256(samples);
     const __m256i lumaV = _mm256_shuffle_epi8(both, k.lumaV);
     const __m256i lumaU = _mm256_shuffle_epi8(both, k.lumaU);
@@ -140,11 +142,11 @@ KORVO_AVX2 __m256i ConvertBlock(__m128i samples, const Constants &k, uint32_t &o
     return _mm256_shuffle_epi8(bytes, k.scatter);
 }
 
-KORVO_AVX2 __m128i PackedSamples(const YuvRow &row, size_t pair) {
+KORVO_AVX2_STEP __m128i PackedSamples(const YuvRow &row, size_t pair) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(row.luma + 4 * pair));
 }
 
-KORVO_AVX2 __m128i PlanarSamples(const YuvRow &row, size_t pair) {
+KORVO_AVX2_STEP __m128i PlanarSamples(const YuvRow &row, size_t pair) {
     int32_t u, v;
     std::memcpy(&u, row.u + pair, 4);
     std::memcpy(&v, row.v + pair, 4);
@@ -153,14 +155,14 @@ KORVO_AVX2 __m128i PlanarSamples(const YuvRow &row, size_t pair) {
 }
 
 // 8 pixels of 4 bytes: the fourth byte of each is the destination's own.
-KORVO_AVX2 void StoreWide(uint8_t *out, __m256i pixels) {
+KORVO_AVX2_STEP void StoreWide(uint8_t *out, __m256i pixels) {
     auto *at = reinterpret_cast<__m256i *>(out);
     const __m256i fourth = _mm256_set1_epi32(int32_t(0xFF000000));
     _mm256_storeu_si256(at, _mm256_blendv_epi8(pixels, _mm256_loadu_si256(at), fourth));
 }
 
 // 8 pixels of 3 bytes: each lane's 12 bytes, side by side.
-KORVO_AVX2 void StoreNarrow(uint8_t *out, __m256i pixels) {
+KORVO_AVX2_STEP void StoreNarrow(uint8_t *out, __m256i pixels) {
     const __m256i together = _mm256_permutevar8x32_epi32(pixels, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(together));
     _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 16), _mm256_extracti128_si256(together, 1));
@@ -220,7 +222,7 @@ constexpr Bytes32 WidenIndex() {
 constexpr Bytes32 kWiden = WidenIndex();
 
 // Eight 24-bit pixels (24 bytes, read exactly) as (R, G, B, 0) lanes.
-KORVO_AVX2 __m256i WidenedPixels(const uint8_t *in, __m256i widen) {
+KORVO_AVX2_STEP __m256i WidenedPixels(const uint8_t *in, __m256i widen) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
     const __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + 16));
     return _mm256_shuffle_epi8(_mm256_set_m128i(_mm_alignr_epi8(last, first, 12), first), widen);
@@ -233,7 +235,7 @@ KORVO_AVX2 __m256i ByteWeights(RgbSource source, int red, int green, int blue) {
 }
 
 // One weighted sum per pixel lane, plus `bias`, shifted right by 7.
-KORVO_AVX2 __m256i Sums(__m256i pixels, __m256i weights, __m256i bias) {
+KORVO_AVX2_STEP __m256i Sums(__m256i pixels, __m256i weights, __m256i bias) {
     const __m256i ones = _mm256_set1_epi16(1);
     return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(pixels, weights), ones), bias), 7);
 }

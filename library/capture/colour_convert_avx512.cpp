@@ -22,6 +22,8 @@
 #include <array>
 
 #define KORVO_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vnni")))
+// The steps of the inner loops, which must not cost a call each.
+#define KORVO_AVX512_STEP KORVO_AVX512 inline __attribute__((always_inline))
 
 namespace korvo::colour {
 namespace {
@@ -127,14 +129,14 @@ KORVO_AVX512 Constants MakeConstants(YuvLayout source, const RgbLayout &layout) 
 }
 
 // trunc(numerator / 1000), and the lanes whose numerator is 1000 q + 999 (N on an integer).
-KORVO_AVX512 __m512i Quotient(__m512i numerator, const Constants &k, __mmask16 &onInteger) {
+KORVO_AVX512_STEP __m512i Quotient(__m512i numerator, const Constants &k, __mmask16 &onInteger) {
     const __m512i quotient = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(numerator), k.thousandth));
     onInteger |= _mm512_cmpeq_epi32_mask(_mm512_dpwssd_epi32(k.remainder, quotient, k.thousand), numerator);
     return quotient;
 }
 
 // 16 pixels from their samples to `out`; answers the pixels the formula must write.
-KORVO_AVX512 __mmask16 ConvertBlock(__m512i samples, const Constants &k, uint8_t *out) {
+KORVO_AVX512_STEP __mmask16 ConvertBlock(__m512i samples, const Constants &k, uint8_t *out) {
     constexpr __mmask64 kWordLowBytes = 0x5555555555555555;
     const __m512i lumaV = _mm512_maskz_permutexvar_epi8(kWordLowBytes, k.lumaV, samples);
     const __m512i lumaU = _mm512_maskz_permutexvar_epi8(kWordLowBytes, k.lumaU, samples);
@@ -151,11 +153,11 @@ KORVO_AVX512 __mmask16 ConvertBlock(__m512i samples, const Constants &k, uint8_t
     return onInteger;
 }
 
-KORVO_AVX512 __m512i PackedSamples(const YuvRow &row, size_t pair) {
+KORVO_AVX512_STEP __m512i PackedSamples(const YuvRow &row, size_t pair) {
     return _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(row.luma + 4 * pair)));
 }
 
-KORVO_AVX512 __m512i PlanarSamples(const YuvRow &row, size_t pair) {
+KORVO_AVX512_STEP __m512i PlanarSamples(const YuvRow &row, size_t pair) {
     const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row.luma + 2 * pair));
     const __m128i chroma = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row.u + pair)),
                                               _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row.v + pair)));
@@ -231,7 +233,7 @@ KORVO_AVX512 __m512i ByteWeights(RgbSource source, int red, int green, int blue)
 
 // Four vectors of 16 pixel sums, shifted right by 7 and saturated to bytes (out of order, as
 // kLumaOrder describes).
-KORVO_AVX512 __m512i SumsToBytes(const __m512i sums[4]) {
+KORVO_AVX512_STEP __m512i SumsToBytes(const __m512i sums[4]) {
     const __m512i low = _mm512_srai_epi16(_mm512_packs_epi32(sums[0], sums[1]), 7);
     const __m512i high = _mm512_srai_epi16(_mm512_packs_epi32(sums[2], sums[3]), 7);
     return _mm512_packus_epi16(low, high);
