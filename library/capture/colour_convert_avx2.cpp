@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -168,19 +169,28 @@ KORVO_AVX2_STEP void StoreNarrow(uint8_t *out, __m256i pixels) {
     _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 16), _mm256_extracti128_si256(together, 1));
 }
 
+// The blocks go a chunk at a time: the loop that converts them calls nothing, so that its
+// constants stay in registers, and the formula then writes the chunk's few marked pixels.
+constexpr size_t kChunkBlocks = 128;
+
 template <__m128i (*Samples)(const YuvRow &, size_t), void (*Store)(uint8_t *, __m256i)>
 KORVO_AVX2 void ConvertBlocks(const YuvRow &row, const RgbLayout &layout, uint8_t *out, size_t blocks) {
     const Constants k = MakeConstants(row.layout, layout);
     const size_t blockBytes = 2 * kBlockPairs * size_t(layout.bytesPerPixel);
-    for (size_t block = 0; block < blocks; ++block) {
-        const size_t pair = block * kBlockPairs;
-        uint32_t onInteger;
-        Store(out + block * blockBytes, ConvertBlock(Samples(row, pair), k, onInteger));
-        for (; onInteger; onInteger &= onInteger - 1) {
-            const size_t pixel = 2 * pair + size_t(__builtin_ctz(onInteger));
-            const Yuv samples = PixelSamples(row, pixel);
-            StorePixel(out, layout, pixel, FormulaPixel(samples.y, samples.u, samples.v));
+    for (size_t first = 0; first < blocks; first += kChunkBlocks) {
+        const size_t count = std::min(kChunkBlocks, blocks - first);
+        uint16_t onInteger[kChunkBlocks];
+        uint32_t any = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const size_t block = first + i;
+            uint32_t mask;
+            Store(out + block * blockBytes, ConvertBlock(Samples(row, block * kBlockPairs), k, mask));
+            onInteger[i] = uint16_t(mask);
+            any |= mask;
         }
+        if (any)
+            WriteFormulaPixels(row.From(first * kBlockPairs), layout, out + first * blockBytes, onInteger, count,
+                               2 * kBlockPairs);
     }
 }
 

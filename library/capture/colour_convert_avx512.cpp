@@ -19,6 +19,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 
 #define KORVO_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vnni")))
@@ -164,19 +165,26 @@ KORVO_AVX512_STEP __m512i PlanarSamples(const YuvRow &row, size_t pair) {
     return _mm512_castsi256_si512(_mm256_set_m128i(chroma, luma));
 }
 
+// The blocks go a chunk at a time: the loop that converts them calls nothing, so that its
+// constants stay in registers, and the formula then writes the chunk's few marked pixels.
+constexpr size_t kChunkBlocks = 64;
+
 template <__m512i (*Samples)(const YuvRow &, size_t)>
 KORVO_AVX512 void ConvertBlocks(const YuvRow &row, const RgbLayout &layout, uint8_t *out, size_t blocks) {
     const Constants k = MakeConstants(row.layout, layout);
     const size_t blockBytes = 2 * kBlockPairs * size_t(layout.bytesPerPixel);
-    for (size_t block = 0; block < blocks; ++block) {
-        const size_t pair = block * kBlockPairs;
-        uint8_t *blockOut = out + block * blockBytes;
-        for (uint32_t onInteger = ConvertBlock(Samples(row, pair), k, blockOut); onInteger;
-             onInteger &= onInteger - 1) {
-            const size_t pixel = 2 * pair + size_t(__builtin_ctz(onInteger));
-            const Yuv samples = PixelSamples(row, pixel);
-            StorePixel(out, layout, pixel, FormulaPixel(samples.y, samples.u, samples.v));
+    for (size_t first = 0; first < blocks; first += kChunkBlocks) {
+        const size_t count = std::min(kChunkBlocks, blocks - first);
+        uint16_t onInteger[kChunkBlocks];
+        uint32_t any = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const size_t block = first + i;
+            onInteger[i] = ConvertBlock(Samples(row, block * kBlockPairs), k, out + block * blockBytes);
+            any |= onInteger[i];
         }
+        if (any)
+            WriteFormulaPixels(row.From(first * kBlockPairs), layout, out + first * blockBytes, onInteger, count,
+                               2 * kBlockPairs);
     }
 }
 
@@ -231,51 +239,75 @@ KORVO_AVX512 __m512i ByteWeights(RgbSource source, int red, int green, int blue)
                                      uint8_t(int8_t(first))));
 }
 
-// Four vectors of 16 pixel sums, shifted right by 7 and saturated to bytes (out of order, as
-// kLumaOrder describes).
-KORVO_AVX512_STEP __m512i SumsToBytes(const __m512i sums[4]) {
-    const __m512i low = _mm512_srai_epi16(_mm512_packs_epi32(sums[0], sums[1]), 7);
-    const __m512i high = _mm512_srai_epi16(_mm512_packs_epi32(sums[2], sums[3]), 7);
-    return _mm512_packus_epi16(low, high);
+struct RgbConstants {
+    __m512i lumaWeights, blueWeights, redWeights, lumaBias, chromaBias;
+    __m512i lumaOrder, chromaOrder, ones;
+    __m512i widen[4];
+};
+
+KORVO_AVX512 RgbConstants MakeRgbConstants(RgbSource source) {
+    return {ByteWeights(source, 23, 79, 8),
+            ByteWeights(source, -13, -43, 56),
+            ByteWeights(source, 56, -51, -5),
+            _mm512_set1_epi32(2048),
+            _mm512_set1_epi32(16384),
+            _mm512_loadu_si512(kLumaOrder.data()),
+            Load(kChromaOrder),
+            _mm512_set1_epi8(1),
+            {Load(kWiden[0]), Load(kWiden[1]), Load(kWiden[2]), Load(kWiden[3])}};
 }
 
-KORVO_AVX512 void RgbToYuv422(const uint8_t *pixels, RgbSource source, const Yuv422Planes &planes, size_t pairs) {
-    const __m512i lumaWeights = ByteWeights(source, 23, 79, 8), blueWeights = ByteWeights(source, -13, -43, 56),
-                  redWeights = ByteWeights(source, 56, -51, -5);
-    const __m512i lumaBias = _mm512_set1_epi32(2048), chromaBias = _mm512_set1_epi32(16384);
-    const __m512i lumaOrder = _mm512_loadu_si512(kLumaOrder.data()), chromaOrder = Load(kChromaOrder);
-    const __m512i ones = _mm512_set1_epi8(1);
-    const __m512i widen[4] = {Load(kWiden[0]), Load(kWiden[1]), Load(kWiden[2]), Load(kWiden[3])};
-    const size_t pixelBytes = source == RgbSource::Bgrx32 ? 4 : 3;
-    const size_t blocks = pairs / kRgbBlockPairs;
+// 64 pixels as four vectors of 32-bit lanes.
+struct PixelLanes {
+    __m512i a, b, c, d;
+};
+
+KORVO_AVX512_STEP PixelLanes Bgrx32Lanes(const uint8_t *in, const RgbConstants &) {
+    return {_mm512_loadu_si512(in), _mm512_loadu_si512(in + 64), _mm512_loadu_si512(in + 128),
+            _mm512_loadu_si512(in + 192)};
+}
+
+KORVO_AVX512_STEP PixelLanes Rgb24Lanes(const uint8_t *in, const RgbConstants &k) {
+    const __m512i a = _mm512_loadu_si512(in), b = _mm512_loadu_si512(in + 64), c = _mm512_loadu_si512(in + 128);
+    return {_mm512_permutexvar_epi8(k.widen[0], a), _mm512_permutex2var_epi8(a, k.widen[1], b),
+            _mm512_permutex2var_epi8(b, k.widen[2], c), _mm512_permutexvar_epi8(k.widen[3], c)};
+}
+
+// One weighted sum per pixel lane of the four vectors, shifted right by 7 and saturated to
+// bytes (out of order, as kLumaOrder describes).
+KORVO_AVX512_STEP __m512i WeightedBytes(const PixelLanes &lanes, __m512i weights, __m512i bias) {
+    const __m512i low =
+        _mm512_packs_epi32(_mm512_dpbusd_epi32(bias, lanes.a, weights), _mm512_dpbusd_epi32(bias, lanes.b, weights));
+    const __m512i high =
+        _mm512_packs_epi32(_mm512_dpbusd_epi32(bias, lanes.c, weights), _mm512_dpbusd_epi32(bias, lanes.d, weights));
+    return _mm512_packus_epi16(_mm512_srai_epi16(low, 7), _mm512_srai_epi16(high, 7));
+}
+
+template <PixelLanes (*Lanes)(const uint8_t *, const RgbConstants &), size_t kPixelBytes>
+KORVO_AVX512 void RgbBlocks(const uint8_t *pixels, RgbSource source, const Yuv422Planes &planes, size_t blocks) {
+    const RgbConstants k = MakeRgbConstants(source);
     for (size_t block = 0; block < blocks; ++block) {
-        const uint8_t *in = pixels + block * 2 * kRgbBlockPairs * pixelBytes;
-        __m512i lanes[4];
-        if (source == RgbSource::Bgrx32) {
-            for (int k = 0; k < 4; ++k) lanes[k] = _mm512_loadu_si512(in + 64 * k);
-        } else {
-            const __m512i a = _mm512_loadu_si512(in), b = _mm512_loadu_si512(in + 64), c = _mm512_loadu_si512(in + 128);
-            lanes[0] = _mm512_permutexvar_epi8(widen[0], a);
-            lanes[1] = _mm512_permutex2var_epi8(a, widen[1], b);
-            lanes[2] = _mm512_permutex2var_epi8(b, widen[2], c);
-            lanes[3] = _mm512_permutexvar_epi8(widen[3], c);
-        }
-        __m512i luma[4], blue[4], red[4];
-        for (int k = 0; k < 4; ++k) {
-            luma[k] = _mm512_dpbusd_epi32(lumaBias, lanes[k], lumaWeights);
-            blue[k] = _mm512_dpbusd_epi32(chromaBias, lanes[k], blueWeights);
-            red[k] = _mm512_dpbusd_epi32(chromaBias, lanes[k], redWeights);
-        }
+        const PixelLanes lanes = Lanes(pixels + block * 2 * kRgbBlockPairs * kPixelBytes, k);
         const size_t pair = block * kRgbBlockPairs;
-        _mm512_storeu_si512(planes.y + 2 * pair, _mm512_permutexvar_epi32(lumaOrder, SumsToBytes(luma)));
+        const __m512i luma = WeightedBytes(lanes, k.lumaWeights, k.lumaBias);
+        _mm512_storeu_si512(planes.y + 2 * pair, _mm512_permutexvar_epi32(k.lumaOrder, luma));
         // Each pair's two bytes summed in a word, halved; U words then V words packed to bytes.
-        const __m512i blueSums = _mm512_srli_epi16(_mm512_maddubs_epi16(SumsToBytes(blue), ones), 1);
-        const __m512i redSums = _mm512_srli_epi16(_mm512_maddubs_epi16(SumsToBytes(red), ones), 1);
-        const __m512i chroma = _mm512_permutexvar_epi8(chromaOrder, _mm512_packus_epi16(blueSums, redSums));
+        const __m512i blue = _mm512_maddubs_epi16(WeightedBytes(lanes, k.blueWeights, k.chromaBias), k.ones);
+        const __m512i red = _mm512_maddubs_epi16(WeightedBytes(lanes, k.redWeights, k.chromaBias), k.ones);
+        const __m512i chroma = _mm512_permutexvar_epi8(
+            k.chromaOrder, _mm512_packus_epi16(_mm512_srli_epi16(blue, 1), _mm512_srli_epi16(red, 1)));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(planes.u + pair), _mm512_castsi512_si256(chroma));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(planes.v + pair), _mm512_extracti64x4_epi64(chroma, 1));
     }
-    const size_t done = blocks * kRgbBlockPairs;
+}
+
+KORVO_AVX512 void RgbToYuv422(const uint8_t *pixels, RgbSource source, const Yuv422Planes &planes, size_t pairs) {
+    const size_t blocks = pairs / kRgbBlockPairs;
+    if (source == RgbSource::Bgrx32)
+        RgbBlocks<Bgrx32Lanes, 4>(pixels, source, planes, blocks);
+    else
+        RgbBlocks<Rgb24Lanes, 3>(pixels, source, planes, blocks);
+    const size_t done = blocks * kRgbBlockPairs, pixelBytes = source == RgbSource::Bgrx32 ? 4 : 3;
     kPlainKernels.rgbToYuv422(pixels + 2 * done * pixelBytes, source,
                               {planes.y + 2 * done, planes.u + done, planes.v + done}, pairs - done);
 }

@@ -15,6 +15,11 @@ struct Kernels {
     void (*rgbToYuv422)(const uint8_t *pixels, RgbSource source, const Yuv422Planes &planes, size_t pairs);
 };
 
+// The pixels a vector path leaves to the formula (colour_formula.h), written over its own
+// result: bit i of masks[m] stands for pixel m * pixelsPerMask + i of `row` and `out`.
+void WriteFormulaPixels(const YuvRow &row, const RgbLayout &layout, uint8_t *out, const uint16_t *masks, size_t count,
+                        size_t pixelsPerMask);
+
 // Plain C++ for any processor; the tails of the other paths' rows.
 extern const Kernels kPlainKernels;
 // AVX2 (with FMA-free float arithmetic), on processors that have it.
