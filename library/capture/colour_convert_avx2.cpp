@@ -94,7 +94,7 @@ struct Constants {
     __m256i lumaV, lumaU, scatter;
     __m256i red, greenV, greenU, blue;
     __m256i redBias, greenBias, blueBias;
-    __m256i thousand, remainder;
+    __m256i thousand, lastRemainder;
     __m256 thousandth;
 };
 
@@ -111,15 +111,15 @@ KORVO_AVX2 Constants MakeConstants(YuvLayout source, const RgbLayout &layout) {
             _mm256_set1_epi32(kGreenBias),
             _mm256_set1_epi32(kBlueBias),
             Weights(1000, 0),
-            _mm256_set1_epi32(999),
+            _mm256_set1_epi32(998),
             _mm256_set1_ps(0.001f)};
 }
 
-// trunc(numerator / 1000), and the lanes whose numerator is 1000 q + 999 (N on an integer).
-KORVO_AVX2_STEP __m256i Quotient(__m256i numerator, const Constants &k, __m256i &onInteger) {
+// trunc(numerator / 1000), and in `remainder` the numerator less 1000 times that: 999 where
+// N sits on an integer, at most 998 anywhere else.
+KORVO_AVX2_STEP __m256i Quotient(__m256i numerator, const Constants &k, __m256i &remainder) {
     const __m256i quotient = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(numerator), k.thousandth));
-    const __m256i back = _mm256_add_epi32(_mm256_madd_epi16(quotient, k.thousand), k.remainder);
-    onInteger = _mm256_or_si256(onInteger, _mm256_cmpeq_epi32(back, numerator));
+    remainder = _mm256_sub_epi32(numerator, _mm256_madd_epi16(quotient, k.thousand));
     return quotient;
 }
 
@@ -133,11 +133,12 @@ KORVO_AVX2_STEP __m256i ConvertBlock(__m128i samples, const Constants &k, uint32
     const __m256i greenN = _mm256_add_epi32(
         _mm256_add_epi32(_mm256_madd_epi16(lumaV, k.greenV), _mm256_madd_epi16(lumaU, k.greenU)), k.greenBias);
     const __m256i blueN = _mm256_add_epi32(_mm256_madd_epi16(lumaU, k.blue), k.blueBias);
-    __m256i flags = _mm256_setzero_si256();
-    const __m256i red = Quotient(redN, k, flags);
-    const __m256i green = Quotient(greenN, k, flags);
-    const __m256i blue = Quotient(blueN, k, flags);
-    onInteger = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(flags)));
+    __m256i redRemainder, greenRemainder, blueRemainder;
+    const __m256i red = Quotient(redN, k, redRemainder);
+    const __m256i green = Quotient(greenN, k, greenRemainder);
+    const __m256i blue = Quotient(blueN, k, blueRemainder);
+    const __m256i largest = _mm256_max_epi32(_mm256_max_epi32(redRemainder, greenRemainder), blueRemainder);
+    onInteger = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(largest, k.lastRemainder))));
     // Saturating packs clamp to 0..255.
     const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(blue, green), _mm256_packs_epi32(red, red));
     return _mm256_shuffle_epi8(bytes, k.scatter);

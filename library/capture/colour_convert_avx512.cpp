@@ -7,7 +7,7 @@
 // lane, 16-bit dot products give each channel's N - 1 exactly (colour_formula.h), and float
 // divides it by 1000 (truncated; N - 1 needs 19 bits, float holds 24 exactly, and 0.001f lies
 // above 0.001 so a multiple of 1000 never drops below its quotient). A dot product gives back
-// 1000 q + 999 to spot the pixels on an integer, which the formula then writes.
+// the remainder, 999 for the pixels on an integer, which the formula then writes.
 #include "capture/colour_kernels.h"
 
 // GCC 12's AVX-512 intrinsics start their results from a deliberately undefined vector, which
@@ -106,7 +106,7 @@ struct Constants {
     __m512i lumaV, lumaU, scatter;
     __m512i red, greenV, greenU, blue;
     __m512i redBias, greenBias, blueBias;
-    __m512i thousand, remainder;
+    __m512i minusThousand, lastRemainder;
     __m512 thousandth;
     __mmask64 store;
 };
@@ -123,16 +123,17 @@ KORVO_AVX512 Constants MakeConstants(YuvLayout source, const RgbLayout &layout) 
             _mm512_set1_epi32(kRedBias),
             _mm512_set1_epi32(kGreenBias),
             _mm512_set1_epi32(kBlueBias),
-            Weights(1000, 0),
-            _mm512_set1_epi32(999),
+            Weights(-1000, 0),
+            _mm512_set1_epi32(998),
             _mm512_set1_ps(0.001f),
             StoreMask(layout)};
 }
 
-// trunc(numerator / 1000), and the lanes whose numerator is 1000 q + 999 (N on an integer).
-KORVO_AVX512_STEP __m512i Quotient(__m512i numerator, const Constants &k, __mmask16 &onInteger) {
+// trunc(numerator / 1000), and in `remainder` the numerator less 1000 times that: 999 where
+// N sits on an integer, at most 998 anywhere else.
+KORVO_AVX512_STEP __m512i Quotient(__m512i numerator, const Constants &k, __m512i &remainder) {
     const __m512i quotient = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(numerator), k.thousandth));
-    onInteger |= _mm512_cmpeq_epi32_mask(_mm512_dpwssd_epi32(k.remainder, quotient, k.thousand), numerator);
+    remainder = _mm512_dpwssd_epi32(numerator, quotient, k.minusThousand);
     return quotient;
 }
 
@@ -144,14 +145,15 @@ KORVO_AVX512_STEP __mmask16 ConvertBlock(__m512i samples, const Constants &k, ui
     const __m512i redN = _mm512_dpwssd_epi32(k.redBias, lumaV, k.red);
     const __m512i greenN = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(k.greenBias, lumaV, k.greenV), lumaU, k.greenU);
     const __m512i blueN = _mm512_dpwssd_epi32(k.blueBias, lumaU, k.blue);
-    __mmask16 onInteger = 0;
-    const __m512i red = Quotient(redN, k, onInteger);
-    const __m512i green = Quotient(greenN, k, onInteger);
-    const __m512i blue = Quotient(blueN, k, onInteger);
+    __m512i redRemainder, greenRemainder, blueRemainder;
+    const __m512i red = Quotient(redN, k, redRemainder);
+    const __m512i green = Quotient(greenN, k, greenRemainder);
+    const __m512i blue = Quotient(blueN, k, blueRemainder);
+    const __m512i largest = _mm512_max_epi32(_mm512_max_epi32(redRemainder, greenRemainder), blueRemainder);
     // Saturating packs clamp to 0..255.
     const __m512i bytes = _mm512_packus_epi16(_mm512_packs_epi32(blue, green), _mm512_packs_epi32(red, red));
     _mm512_mask_storeu_epi8(out, k.store, _mm512_permutexvar_epi8(k.scatter, bytes));
-    return onInteger;
+    return _mm512_cmpgt_epi32_mask(largest, k.lastRemainder);
 }
 
 KORVO_AVX512_STEP __m512i PackedSamples(const YuvRow &row, size_t pair) {
