@@ -32,13 +32,17 @@ Rgb Formula(int y, int u, int v) {
             Clamped(luma + (u - 128) * 2.018)};
 }
 
-// The formula's answer for every (Y, U, V), at Y << 16 | U << 8 | V.
+// Where a (Y, U, V) is kept: by chroma first, as the images below hold them, so that a pass over
+// an image walks the table in order.
+uint32_t Key(uint32_t y, uint32_t u, uint32_t v) { return u << 16 | v << 8 | y; }
+
+// The formula's answer for every (Y, U, V), at its key.
 const std::vector<Rgb> &FormulaTable() {
     static const std::vector<Rgb> table = [] {
         std::vector<Rgb> all(1 << 24);
         for (int y = 0; y < 256; ++y)
             for (int u = 0; u < 256; ++u)
-                for (int v = 0; v < 256; ++v) all[size_t(y << 16 | u << 8 | v)] = Formula(y, u, v);
+                for (int v = 0; v < 256; ++v) all[Key(y, u, v)] = Formula(y, u, v);
         return all;
     }();
     return table;
@@ -51,7 +55,7 @@ constexpr int kSide = 4096;
 struct Image {
     int format;
     std::vector<uint8_t> bytes;
-    std::vector<uint32_t> samples;  // Y << 16 | U << 8 | V of each pixel, row by row
+    std::vector<uint32_t> samples;  // the key of each pixel's samples, row by row
 };
 
 Image PackedImage(int format) {
@@ -66,8 +70,8 @@ Image PackedImage(int format) {
         } else {
             group[0] = uint8_t(y0), group[1] = u, group[2] = uint8_t(y0 + 1), group[3] = v;
         }
-        image.samples[2 * pair] = y0 << 16 | chroma;
-        image.samples[2 * pair + 1] = (y0 + 1) << 16 | chroma;
+        image.samples[2 * pair] = Key(y0, u, v);
+        image.samples[2 * pair + 1] = Key(y0 + 1, u, v);
     }
     return image;
 }
@@ -87,7 +91,7 @@ Image PlanarImage() {
                     const size_t pixel = (2 * cy + dy) * kSide + 2 * cx + dx;
                     const uint32_t y = 4 * block + uint32_t(2 * dy + dx);
                     image.bytes[pixel] = uint8_t(y);
-                    image.samples[pixel] = y << 16 | chroma;
+                    image.samples[pixel] = Key(y, chroma >> 8, chroma & 255);
                 }
             }
         }
@@ -116,8 +120,8 @@ size_t Mismatches(Path path, const Image &image, const Destination &to, int widt
         const Rgb got{at[to.red], at[to.green], at[to.blue]}, want = formula[image.samples[pixel]];
         if (got == want && (to.bytesPerPixel == 3 || at[3] == 0x5A)) continue;
         if (mismatches++ == 0)
-            ADD_FAILURE() << "pixel " << pixel << " Y,U,V=" << (image.samples[pixel] >> 16) << ","
-                          << (image.samples[pixel] >> 8 & 255) << "," << (image.samples[pixel] & 255) << " gave "
+            ADD_FAILURE() << "pixel " << pixel << " Y,U,V=" << (image.samples[pixel] & 255) << ","
+                          << (image.samples[pixel] >> 16) << "," << (image.samples[pixel] >> 8 & 255) << " gave "
                           << int(got.r) << "," << int(got.g) << "," << int(got.b) << " (fourth "
                           << int(to.bytesPerPixel == 4 ? at[3] : 0x5A) << "), the formula " << int(want.r) << ","
                           << int(want.g) << "," << int(want.b);
@@ -162,7 +166,7 @@ TEST(ColourExactness, EveryLayoutPairOnEveryPathMatchesTheFormula) {
                     const bool uyvy = format == KV_FORMAT_UYVY;
                     y = group[uyvy ? 1 + 2 * (x % 2) : 2 * (x % 2)], u = group[uyvy ? 0 : 1], v = group[uyvy ? 2 : 3];
                 }
-                image.samples[row * kWidth + x] = y << 16 | u << 8 | v;
+                image.samples[row * kWidth + x] = Key(y, u, v);
             }
         }
         images.push_back(std::move(image));
