@@ -213,11 +213,10 @@ KORVO_AVX2 void YuvToRgb(const YuvRow &row, const RgbLayout &layout, uint8_t *ou
     kPlainKernels.yuvToRgb(row.From(done), layout, out + 2 * done * size_t(layout.bytesPerPixel), pairs - done);
 }
 
-// RGB to 4:2:2, 16 pixels (8 pairs) a step: 8-bit multiply-adds (unsigned samples, signed
-// weights) and a 16-bit one give each pixel's three sums in its 32-bit lane; horizontal adds
-// give the pairs' chroma sums. The per-pixel saturation cannot change a chroma value here
-// (colour_formula.h: they lie in 16..239), so the sums are taken before it.
-constexpr size_t kRgbBlockPairs = 8;
+// RGB to 4:2:2, 32 pixels (16 pairs) a step: 8-bit multiply-adds (unsigned samples, signed
+// weights) and a 16-bit one give each pixel's weighted sum in its 32-bit lane; words of them
+// are biased, shifted and saturated to bytes, and byte pairs summed for the chroma averages.
+constexpr size_t kRgbBlockPairs = 16;
 
 // Four 24-bit pixels at the start of each lane widened to (R, G, B, 0) lanes.
 constexpr Bytes32 WidenIndex() {
@@ -232,6 +231,43 @@ constexpr Bytes32 WidenIndex() {
 }
 constexpr Bytes32 kWiden = WidenIndex();
 
+KORVO_AVX2 __m256i ByteWeights(RgbSource source, int red, int green, int blue) {
+    const int first = source == RgbSource::Bgrx32 ? blue : red, third = source == RgbSource::Bgrx32 ? red : blue;
+    return _mm256_set1_epi32(int32_t(uint32_t(uint8_t(int8_t(third))) << 16 | uint32_t(uint8_t(int8_t(green))) << 8 |
+                                     uint8_t(int8_t(first))));
+}
+
+struct RgbConstants {
+    __m256i lumaWeights, blueWeights, redWeights, lumaBias, chromaBias;
+    __m256i byteOnes, wordOnes, widen, dwordOrder, chromaOrder;
+};
+
+KORVO_AVX2 RgbConstants MakeRgbConstants(RgbSource source) {
+    // The packs leave lane L with dwords (four pixels, or four pairs' bytes) L, 4 + L.. of the
+    // four vectors: these put them back in order, and then the U and V pairs within each lane.
+    return {ByteWeights(source, 23, 79, 8),
+            ByteWeights(source, -13, -43, 56),
+            ByteWeights(source, 56, -51, -5),
+            _mm256_set1_epi16(2048),
+            _mm256_set1_epi16(16384),
+            _mm256_set1_epi8(1),
+            _mm256_set1_epi16(1),
+            Load(kWiden),
+            _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7),
+            _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13,
+                             10, 11, 14, 15)};
+}
+
+// 32 pixels as four vectors of 32-bit lanes.
+struct PixelLanes {
+    __m256i a, b, c, d;
+};
+
+KORVO_AVX2_STEP PixelLanes Bgrx32Lanes(const uint8_t *in, const RgbConstants &) {
+    const auto *at = reinterpret_cast<const __m256i *>(in);
+    return {_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1), _mm256_loadu_si256(at + 2), _mm256_loadu_si256(at + 3)};
+}
+
 // Eight 24-bit pixels (24 bytes, read exactly) as (R, G, B, 0) lanes.
 KORVO_AVX2_STEP __m256i WidenedPixels(const uint8_t *in, __m256i widen) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
@@ -239,57 +275,51 @@ KORVO_AVX2_STEP __m256i WidenedPixels(const uint8_t *in, __m256i widen) {
     return _mm256_shuffle_epi8(_mm256_set_m128i(_mm_alignr_epi8(last, first, 12), first), widen);
 }
 
-KORVO_AVX2 __m256i ByteWeights(RgbSource source, int red, int green, int blue) {
-    const int first = source == RgbSource::Bgrx32 ? blue : red, third = source == RgbSource::Bgrx32 ? red : blue;
-    return _mm256_set1_epi32(int32_t(uint32_t(uint8_t(int8_t(third))) << 16 | uint32_t(uint8_t(int8_t(green))) << 8 |
-                                     uint8_t(int8_t(first))));
+KORVO_AVX2_STEP PixelLanes Rgb24Lanes(const uint8_t *in, const RgbConstants &k) {
+    return {WidenedPixels(in, k.widen), WidenedPixels(in + 24, k.widen), WidenedPixels(in + 48, k.widen),
+            WidenedPixels(in + 72, k.widen)};
 }
 
-// One weighted sum per pixel lane, plus `bias`, shifted right by 7.
-KORVO_AVX2_STEP __m256i Sums(__m256i pixels, __m256i weights, __m256i bias) {
-    const __m256i ones = _mm256_set1_epi16(1);
-    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(pixels, weights), ones), bias), 7);
+// Two vectors of weighted sums packed to words.
+KORVO_AVX2_STEP __m256i WeightedWords(__m256i first, __m256i second, __m256i weights, const RgbConstants &k) {
+    return _mm256_packs_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(first, weights), k.wordOnes),
+                              _mm256_madd_epi16(_mm256_maddubs_epi16(second, weights), k.wordOnes));
+}
+
+// One weighted sum per pixel lane of the four vectors, biased, shifted right by 7 and
+// saturated to bytes (dword by dword out of order, as dwordOrder describes).
+KORVO_AVX2_STEP __m256i WeightedBytes(const PixelLanes &lanes, __m256i weights, __m256i bias, const RgbConstants &k) {
+    const __m256i low = _mm256_add_epi16(WeightedWords(lanes.a, lanes.b, weights, k), bias);
+    const __m256i high = _mm256_add_epi16(WeightedWords(lanes.c, lanes.d, weights, k), bias);
+    return _mm256_packus_epi16(_mm256_srai_epi16(low, 7), _mm256_srai_epi16(high, 7));
+}
+
+template <PixelLanes (*Lanes)(const uint8_t *, const RgbConstants &), size_t kPixelBytes>
+KORVO_AVX2 void RgbBlocks(const uint8_t *pixels, RgbSource source, const Yuv422Planes &planes, size_t blocks) {
+    const RgbConstants k = MakeRgbConstants(source);
+    for (size_t block = 0; block < blocks; ++block) {
+        const PixelLanes lanes = Lanes(pixels + block * 2 * kRgbBlockPairs * kPixelBytes, k);
+        const size_t pair = block * kRgbBlockPairs;
+        const __m256i luma = WeightedBytes(lanes, k.lumaWeights, k.lumaBias, k);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(planes.y + 2 * pair),
+                            _mm256_permutevar8x32_epi32(luma, k.dwordOrder));
+        // Each pair's two bytes summed in a word, halved; U words then V words packed to bytes.
+        const __m256i blue = _mm256_maddubs_epi16(WeightedBytes(lanes, k.blueWeights, k.chromaBias, k), k.byteOnes);
+        const __m256i red = _mm256_maddubs_epi16(WeightedBytes(lanes, k.redWeights, k.chromaBias, k), k.byteOnes);
+        const __m256i packed = _mm256_packus_epi16(_mm256_srli_epi16(blue, 1), _mm256_srli_epi16(red, 1));
+        const __m256i chroma = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(packed, k.dwordOrder), k.chromaOrder);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(planes.u + pair), _mm256_castsi256_si128(chroma));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(planes.v + pair), _mm256_extracti128_si256(chroma, 1));
+    }
 }
 
 KORVO_AVX2 void RgbToYuv422(const uint8_t *pixels, RgbSource source, const Yuv422Planes &planes, size_t pairs) {
-    const __m256i lumaWeights = ByteWeights(source, 23, 79, 8), blueWeights = ByteWeights(source, -13, -43, 56),
-                  redWeights = ByteWeights(source, 56, -51, -5);
-    const __m256i lumaBias = _mm256_set1_epi32(2048), chromaBias = _mm256_set1_epi32(16384);
-    const __m256i widen = Load(kWiden);
-    // Lane L of the packed words holds dwords (pixels, or pairs) 4L.. of the first vector, then
-    // of the second: these put the bytes back in order.
-    const __m256i lumaOrder = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
-    const __m128i chromaOrder = _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
-    const size_t pixelBytes = source == RgbSource::Bgrx32 ? 4 : 3;
     const size_t blocks = pairs / kRgbBlockPairs;
-    for (size_t block = 0; block < blocks; ++block) {
-        const uint8_t *in = pixels + block * 2 * kRgbBlockPairs * pixelBytes;
-        __m256i first, second;
-        if (source == RgbSource::Bgrx32) {
-            first = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
-            second = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 32));
-        } else {
-            first = WidenedPixels(in, widen);
-            second = WidenedPixels(in + 24, widen);
-        }
-        const size_t pair = block * kRgbBlockPairs;
-        const __m256i luma =
-            _mm256_packs_epi32(Sums(first, lumaWeights, lumaBias), Sums(second, lumaWeights, lumaBias));
-        const __m256i lumaBytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(luma, luma), lumaOrder);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(planes.y + 2 * pair), _mm256_castsi256_si128(lumaBytes));
-        // Lane L: the sums of pairs 2L, 2L + 1 of the first vector, then of the second (4 + 2L..).
-        const __m256i blue = _mm256_srli_epi32(
-            _mm256_hadd_epi32(Sums(first, blueWeights, chromaBias), Sums(second, blueWeights, chromaBias)), 1);
-        const __m256i red = _mm256_srli_epi32(
-            _mm256_hadd_epi32(Sums(first, redWeights, chromaBias), Sums(second, redWeights, chromaBias)), 1);
-        const __m256i words = _mm256_packs_epi32(blue, red);
-        const __m128i chroma = _mm_shuffle_epi8(
-            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), lumaOrder)),
-            chromaOrder);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(planes.u + pair), chroma);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(planes.v + pair), _mm_srli_si128(chroma, 8));
-    }
-    const size_t done = blocks * kRgbBlockPairs;
+    if (source == RgbSource::Bgrx32)
+        RgbBlocks<Bgrx32Lanes, 4>(pixels, source, planes, blocks);
+    else
+        RgbBlocks<Rgb24Lanes, 3>(pixels, source, planes, blocks);
+    const size_t done = blocks * kRgbBlockPairs, pixelBytes = source == RgbSource::Bgrx32 ? 4 : 3;
     kPlainKernels.rgbToYuv422(pixels + 2 * done * pixelBytes, source,
                               {planes.y + 2 * done, planes.u + done, planes.v + done}, pairs - done);
 }
