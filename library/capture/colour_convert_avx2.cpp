@@ -1,4 +1,4 @@
-// The colour conversion with AVX2, 8 pixels a step for YUV to RGB and 16 for RGB to 4:2:2, by
+// The colour conversion with AVX2, 8 pixels a step for YUV to RGB and 32 for RGB to 4:2:2, by
 // the same arithmetic as the AVX-512 path (colour_convert_avx512.cpp says why it is exact) with
 // byte shuffles within 128-bit lanes and 16-bit multiply-adds. The functions carry the
 // instruction set themselves, as there.
@@ -24,12 +24,6 @@ constexpr size_t kBlockPairs = 4;  // 8 pixels
 
 // The block's 16 sample bytes sit in both 128-bit lanes; lane L converts pixels 4L..4L+3. Packed
 // rows: the 4 pairs as they lie. Planar rows: 8 Y, then 4 U, then 4 V.
-struct SampleOffsets {
-    int y0, y1, u, v;
-};
-constexpr SampleOffsets kUyvyOffsets{1, 3, 0, 2};
-constexpr SampleOffsets kYuy2Offsets{0, 2, 1, 3};
-
 // Per pixel lane: word 0 the pixel's Y, word 1 its pair's V (`chromaIsV`) or U.
 constexpr Bytes32 LumaChromaIndex(YuvLayout layout, bool chromaIsV) {
     Bytes32 index{};
@@ -40,7 +34,7 @@ constexpr Bytes32 LumaChromaIndex(YuvLayout layout, bool chromaIsV) {
             lane[0] = uint8_t(pixel);
             lane[2] = uint8_t((chromaIsV ? 12 : 8) + pair);
         } else {
-            const SampleOffsets at = layout == YuvLayout::Uyvy ? kUyvyOffsets : kYuy2Offsets;
+            const PackedOffsets at = PackedOffsetsOf(layout);
             lane[0] = uint8_t(4 * pair + (pixel % 2 ? at.y1 : at.y0));
             lane[2] = uint8_t(4 * pair + (chromaIsV ? at.v : at.u));
         }
@@ -86,10 +80,6 @@ KORVO_AVX2 __m256i Load(const Bytes32 &bytes) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes.data()));
 }
 
-KORVO_AVX2 __m256i Weights(int low, int high) {
-    return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(high)) << 16 | uint16_t(low)));
-}
-
 struct Constants {
     __m256i lumaV, lumaU, scatter;
     __m256i red, greenV, greenU, blue;
@@ -103,14 +93,14 @@ KORVO_AVX2 Constants MakeConstants(YuvLayout source, const RgbLayout &layout) {
     return {Load(gather.lumaV),
             Load(gather.lumaU),
             Load(ScatterFor(layout)),
-            Weights(kLuma, kRedV),
-            Weights(kLuma, kGreenV),
-            Weights(0, kGreenU),
-            Weights(kLuma, kBlueU),
+            _mm256_set1_epi32(WordWeights(kLuma, kRedV)),
+            _mm256_set1_epi32(WordWeights(kLuma, kGreenV)),
+            _mm256_set1_epi32(WordWeights(0, kGreenU)),
+            _mm256_set1_epi32(WordWeights(kLuma, kBlueU)),
             _mm256_set1_epi32(kRedBias),
             _mm256_set1_epi32(kGreenBias),
             _mm256_set1_epi32(kBlueBias),
-            Weights(1000, 0),
+            _mm256_set1_epi32(WordWeights(1000, 0)),
             _mm256_set1_epi32(998),
             _mm256_set1_ps(0.001f)};
 }
@@ -231,11 +221,8 @@ constexpr Bytes32 WidenIndex() {
 }
 constexpr Bytes32 kWiden = WidenIndex();
 
-KORVO_AVX2 __m256i ByteWeights(RgbSource source, int red, int green, int blue) {
-    const int first = source == RgbSource::Bgrx32 ? blue : red, third = source == RgbSource::Bgrx32 ? red : blue;
-    return _mm256_set1_epi32(int32_t(uint32_t(uint8_t(int8_t(third))) << 16 | uint32_t(uint8_t(int8_t(green))) << 8 |
-                                     uint8_t(int8_t(first))));
-}
+// Cb and Cr share their bias, and so its register.
+static_assert(kBlueDifferenceWeights.bias == kRedDifferenceWeights.bias);
 
 struct RgbConstants {
     __m256i lumaWeights, blueWeights, redWeights, lumaBias, chromaBias;
@@ -245,11 +232,11 @@ struct RgbConstants {
 KORVO_AVX2 RgbConstants MakeRgbConstants(RgbSource source) {
     // The packs leave lane L with dwords (four pixels, or four pairs' bytes) L, 4 + L.. of the
     // four vectors: these put them back in order, and then the U and V pairs within each lane.
-    return {ByteWeights(source, 23, 79, 8),
-            ByteWeights(source, -13, -43, 56),
-            ByteWeights(source, 56, -51, -5),
-            _mm256_set1_epi16(2048),
-            _mm256_set1_epi16(16384),
+    return {_mm256_set1_epi32(ByteWeights(source, kLumaWeights)),
+            _mm256_set1_epi32(ByteWeights(source, kBlueDifferenceWeights)),
+            _mm256_set1_epi32(ByteWeights(source, kRedDifferenceWeights)),
+            _mm256_set1_epi16(int16_t(kLumaWeights.bias)),
+            _mm256_set1_epi16(int16_t(kBlueDifferenceWeights.bias)),
             _mm256_set1_epi8(1),
             _mm256_set1_epi16(1),
             Load(kWiden),

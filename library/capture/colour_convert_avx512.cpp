@@ -35,12 +35,6 @@ constexpr size_t kBlockPairs = 8;  // 16 pixels
 
 // The block's samples in one vector. Packed rows: the 32 bytes of its 8 pairs as they lie.
 // Planar rows: 16 Y, then 8 U, then 8 V.
-struct SampleOffsets {
-    int y0, y1, u, v;  // of a pair's samples in a packed group; unused for planar rows
-};
-constexpr SampleOffsets kUyvyOffsets{1, 3, 0, 2};
-constexpr SampleOffsets kYuy2Offsets{0, 2, 1, 3};
-
 // Per pixel lane: byte 0 the pixel's Y, byte 2 its pair's V (`chromaIsV`) or U; bytes 1 and 3
 // are zeroed by the permute's mask.
 constexpr Bytes64 LumaChromaIndex(YuvLayout layout, bool chromaIsV) {
@@ -51,7 +45,7 @@ constexpr Bytes64 LumaChromaIndex(YuvLayout layout, bool chromaIsV) {
             index[4 * pixel] = uint8_t(pixel);
             index[4 * pixel + 2] = uint8_t((chromaIsV ? 24 : 16) + pair);
         } else {
-            const SampleOffsets at = layout == YuvLayout::Uyvy ? kUyvyOffsets : kYuy2Offsets;
+            const PackedOffsets at = PackedOffsetsOf(layout);
             index[4 * pixel] = uint8_t(4 * pair + (pixel % 2 ? at.y1 : at.y0));
             index[4 * pixel + 2] = uint8_t(4 * pair + (chromaIsV ? at.v : at.u));
         }
@@ -97,11 +91,6 @@ __mmask64 StoreMask(const RgbLayout &layout) {
 
 KORVO_AVX512 __m512i Load(const Bytes64 &bytes) { return _mm512_loadu_si512(bytes.data()); }
 
-// Two 16-bit weights for a dot product: `low` times the lane's low half, `high` its high half.
-KORVO_AVX512 __m512i Weights(int low, int high) {
-    return _mm512_set1_epi32(int32_t(uint32_t(uint16_t(high)) << 16 | uint16_t(low)));
-}
-
 struct Constants {
     __m512i lumaV, lumaU, scatter;
     __m512i red, greenV, greenU, blue;
@@ -116,14 +105,14 @@ KORVO_AVX512 Constants MakeConstants(YuvLayout source, const RgbLayout &layout) 
     return {Load(gather.lumaV),
             Load(gather.lumaU),
             Load(ScatterFor(layout)),
-            Weights(kLuma, kRedV),
-            Weights(kLuma, kGreenV),
-            Weights(0, kGreenU),
-            Weights(kLuma, kBlueU),
+            _mm512_set1_epi32(WordWeights(kLuma, kRedV)),
+            _mm512_set1_epi32(WordWeights(kLuma, kGreenV)),
+            _mm512_set1_epi32(WordWeights(0, kGreenU)),
+            _mm512_set1_epi32(WordWeights(kLuma, kBlueU)),
             _mm512_set1_epi32(kRedBias),
             _mm512_set1_epi32(kGreenBias),
             _mm512_set1_epi32(kBlueBias),
-            Weights(-1000, 0),
+            _mm512_set1_epi32(WordWeights(-1000, 0)),
             _mm512_set1_epi32(998),
             _mm512_set1_ps(0.001f),
             StoreMask(layout)};
@@ -233,13 +222,8 @@ constexpr Bytes64 ChromaOrder() {
 }
 constexpr Bytes64 kChromaOrder = ChromaOrder();
 
-// Signed byte weights in pixel order: B, G, R, unused for 32-bit pixels, R, G, B, unused for
-// widened 24-bit ones.
-KORVO_AVX512 __m512i ByteWeights(RgbSource source, int red, int green, int blue) {
-    const int first = source == RgbSource::Bgrx32 ? blue : red, third = source == RgbSource::Bgrx32 ? red : blue;
-    return _mm512_set1_epi32(int32_t(uint32_t(uint8_t(int8_t(third))) << 16 | uint32_t(uint8_t(int8_t(green))) << 8 |
-                                     uint8_t(int8_t(first))));
-}
+// Cb and Cr share their bias, and so its register.
+static_assert(kBlueDifferenceWeights.bias == kRedDifferenceWeights.bias);
 
 struct RgbConstants {
     __m512i lumaWeights, blueWeights, redWeights, lumaBias, chromaBias;
@@ -248,11 +232,11 @@ struct RgbConstants {
 };
 
 KORVO_AVX512 RgbConstants MakeRgbConstants(RgbSource source) {
-    return {ByteWeights(source, 23, 79, 8),
-            ByteWeights(source, -13, -43, 56),
-            ByteWeights(source, 56, -51, -5),
-            _mm512_set1_epi32(2048),
-            _mm512_set1_epi32(16384),
+    return {_mm512_set1_epi32(ByteWeights(source, kLumaWeights)),
+            _mm512_set1_epi32(ByteWeights(source, kBlueDifferenceWeights)),
+            _mm512_set1_epi32(ByteWeights(source, kRedDifferenceWeights)),
+            _mm512_set1_epi32(kLumaWeights.bias),
+            _mm512_set1_epi32(kBlueDifferenceWeights.bias),
             _mm512_loadu_si512(kLumaOrder.data()),
             Load(kChromaOrder),
             _mm512_set1_epi8(1),

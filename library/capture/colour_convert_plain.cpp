@@ -23,14 +23,12 @@ void RgbToYuv422(const uint8_t *pixels, RgbSource source, const Yuv422Planes &pl
     for (size_t pair = 0; pair < pairs; ++pair) {
         const Rgb first = SourcePixel(pixels, source, 2 * pair);
         const Rgb second = SourcePixel(pixels, source, 2 * pair + 1);
-        planes.y[2 * pair] = LumaFromRgb(first.r, first.g, first.b);
-        planes.y[2 * pair + 1] = LumaFromRgb(second.r, second.g, second.b);
-        planes.u[pair] = uint8_t(
-            (BlueDifferenceFromRgb(first.r, first.g, first.b) + BlueDifferenceFromRgb(second.r, second.g, second.b)) >>
-            1);
-        planes.v[pair] = uint8_t(
-            (RedDifferenceFromRgb(first.r, first.g, first.b) + RedDifferenceFromRgb(second.r, second.g, second.b)) >>
-            1);
+        planes.y[2 * pair] = Weighted(kLumaWeights, first);
+        planes.y[2 * pair + 1] = Weighted(kLumaWeights, second);
+        planes.u[pair] =
+            uint8_t((Weighted(kBlueDifferenceWeights, first) + Weighted(kBlueDifferenceWeights, second)) >> 1);
+        planes.v[pair] =
+            uint8_t((Weighted(kRedDifferenceWeights, first) + Weighted(kRedDifferenceWeights, second)) >> 1);
     }
 }
 

@@ -18,6 +18,7 @@
 // RGB to planar 4:2:2 is defined in 16-bit integers and needs nothing of the kind.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace korvo::colour {
@@ -54,14 +55,19 @@ inline Channel ChannelFromNumerator(int32_t numerator) {
     return {uint8_t(whole < 0 ? 0 : whole > 255 ? 255 : whole), onInteger};
 }
 
-// RGB to 4:2:2 in 16-bit fixed point (BT.709 studio-range weights scaled by 128). The results
-// always lie in 16..235 (Y) and 16..239 (Cb, Cr) for 8-bit inputs; the saturation to 0..255
-// is kept as written.
-inline uint8_t Saturated(int value) { return uint8_t(value < 0 ? 0 : value > 255 ? 255 : value); }
-inline uint8_t LumaFromRgb(int r, int g, int b) { return Saturated((23 * r + 79 * g + 8 * b + 2048) >> 7); }
-inline uint8_t BlueDifferenceFromRgb(int r, int g, int b) {
-    return Saturated((-13 * r - 43 * g + 56 * b + 16384) >> 7);
+// RGB to 4:2:2 in 16-bit fixed point (BT.709 studio-range weights scaled by 128): each of Y,
+// Cb and Cr is (weights . (R, G, B) + bias) >> 7, saturated to 0..255. The results always lie
+// in 16..235 (Y) and 16..239 (Cb, Cr) for 8-bit inputs; the saturation is kept as written.
+struct RgbWeights {
+    int red, green, blue, bias;
+};
+inline constexpr RgbWeights kLumaWeights{23, 79, 8, 2048};
+inline constexpr RgbWeights kBlueDifferenceWeights{-13, -43, 56, 16384};
+inline constexpr RgbWeights kRedDifferenceWeights{56, -51, -5, 16384};
+
+inline uint8_t Weighted(const RgbWeights &weights, Rgb pixel) {
+    const int sum = weights.red * pixel.r + weights.green * pixel.g + weights.blue * pixel.b + weights.bias;
+    return uint8_t(std::clamp(sum >> 7, 0, 255));
 }
-inline uint8_t RedDifferenceFromRgb(int r, int g, int b) { return Saturated((56 * r - 51 * g - 5 * b + 16384) >> 7); }
 
 }  // namespace korvo::colour

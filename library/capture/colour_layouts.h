@@ -31,21 +31,20 @@ struct Yuv {
     int y, u, v;
 };
 
+// Where a packed pair's samples lie in its 4 bytes.
+struct PackedOffsets {
+    int y0, u, y1, v;
+};
+constexpr PackedOffsets PackedOffsetsOf(YuvLayout layout) {
+    return layout == YuvLayout::Uyvy ? PackedOffsets{1, 0, 3, 2} : PackedOffsets{0, 1, 2, 3};
+}
+
 inline Yuv PixelSamples(const YuvRow &row, size_t pixel) {
     const size_t pair = pixel / 2;
-    const bool second = pixel % 2 != 0;
-    switch (row.layout) {
-    case YuvLayout::Uyvy: {
-        const uint8_t *group = row.luma + 4 * pair;
-        return {group[second ? 3 : 1], group[0], group[2]};
-    }
-    case YuvLayout::Yuy2: {
-        const uint8_t *group = row.luma + 4 * pair;
-        return {group[second ? 2 : 0], group[1], group[3]};
-    }
-    case YuvLayout::Planar: break;
-    }
-    return {row.luma[pixel], row.u[pair], row.v[pair]};
+    if (row.layout == YuvLayout::Planar) return {row.luma[pixel], row.u[pair], row.v[pair]};
+    const PackedOffsets at = PackedOffsetsOf(row.layout);
+    const uint8_t *group = row.luma + 4 * pair;
+    return {group[pixel % 2 ? at.y1 : at.y0], group[at.u], group[at.v]};
 }
 
 // An RGB destination: 3 or 4 bytes per pixel and where each channel goes. A 4-byte pixel's
@@ -69,13 +68,18 @@ inline void StorePixel(uint8_t *row, const RgbLayout &layout, size_t pixel, Rgb 
 // byte not read.
 enum class RgbSource { Rgb24, Bgrx32 };
 
+struct SourceBytes {
+    int bytesPerPixel;
+    int red, green, blue;
+};
+constexpr SourceBytes SourceBytesOf(RgbSource source) {
+    return source == RgbSource::Rgb24 ? SourceBytes{3, 0, 1, 2} : SourceBytes{4, 2, 1, 0};
+}
+
 inline Rgb SourcePixel(const uint8_t *pixels, RgbSource source, size_t pixel) {
-    if (source == RgbSource::Rgb24) {
-        const uint8_t *at = pixels + 3 * pixel;
-        return {at[0], at[1], at[2]};
-    }
-    const uint8_t *at = pixels + 4 * pixel;
-    return {at[2], at[1], at[0]};
+    const SourceBytes bytes = SourceBytesOf(source);
+    const uint8_t *at = pixels + size_t(bytes.bytesPerPixel) * pixel;
+    return {at[bytes.red], at[bytes.green], at[bytes.blue]};
 }
 
 // The planes of a 4:2:2 destination: one Y per pixel, one U and one V per pixel pair.
