@@ -32,7 +32,7 @@ struct Rgb {
 Rgb FormulaPixel(int y, int u, int v);
 
 // N's weights, and N's constant part (the weights times -16 and -128) less the 1 the paths
-// subtract: N - 1 = kLuma * Y + weights * U and V + k...Bias.
+// subtract: N - 1 = kLuma * Y + the channel's weights times U and V + its bias.
 inline constexpr int kLuma = 1164;
 inline constexpr int kRedV = 1596;
 inline constexpr int kGreenV = -813;
@@ -52,7 +52,7 @@ struct Channel {
 inline Channel ChannelFromNumerator(int32_t numerator) {
     const int32_t whole = numerator / 1000;
     const bool onInteger = numerator - whole * 1000 == 999;
-    return {uint8_t(whole < 0 ? 0 : whole > 255 ? 255 : whole), onInteger};
+    return {uint8_t(std::clamp(whole, 0, 255)), onInteger};
 }
 
 // RGB to 4:2:2 in 16-bit fixed point (BT.709 studio-range weights scaled by 128): each of Y,
