@@ -99,6 +99,8 @@ Image PlanarImage() {
     return image;
 }
 
+Image EveryTripleImage(int format) { return format == KV_FORMAT_YUV420_PLANAR ? PlanarImage() : PackedImage(format); }
+
 struct Destination {
     int format;
     int bytesPerPixel;
@@ -130,17 +132,18 @@ size_t Mismatches(Path path, const Image &image, const Destination &to, int widt
 }
 
 TEST(ColourExactness, EveryYuvTripleOnEveryPathMatchesTheFormula) {
-    const Image uyvy = PackedImage(KV_FORMAT_UYVY), yuy2 = PackedImage(KV_FORMAT_YUY2), planar = PlanarImage();
+    // One image at a time: each is 100 MB with its keys.
     struct Case {
-        const Image &image;
+        int format;
         Destination to;
     };
-    const Case cases[] = {{uyvy, kBgrx32}, {yuy2, kBgr24}, {planar, kRgb24}};
-    for (Path path : PathsThisProcessorRuns()) {
-        for (const Case &c : cases) {
+    const Case cases[] = {{KV_FORMAT_UYVY, kBgrx32}, {KV_FORMAT_YUY2, kBgr24}, {KV_FORMAT_YUV420_PLANAR, kRgb24}};
+    for (const Case &c : cases) {
+        const Image image = EveryTripleImage(c.format);
+        for (Path path : PathsThisProcessorRuns()) {
             SCOPED_TRACE(testing::Message()
-                         << PathName(path) << " from 0x" << std::hex << c.image.format << " to 0x" << c.to.format);
-            EXPECT_EQ(Mismatches(path, c.image, c.to, kSide, kSide), 0u);
+                         << PathName(path) << " from 0x" << std::hex << c.format << " to 0x" << c.to.format);
+            EXPECT_EQ(Mismatches(path, image, c.to, kSide, kSide), 0u);
         }
     }
 }
