@@ -96,6 +96,18 @@ const std::vector<Command> &Commands() {
          "\nRecords S seconds (1 to 3600) of the board's 48 kHz stereo 16-bit stream, then prints"
          "\nblocks=N drops=D bytes=B; a block the board had to drop is silence in the file.",
          Audio},
+        {"convert", "convert a raw image file between YUV and RGB formats on the host",
+         "kvcapture convert --from CODE --to CODE --width W --height H IN OUT"
+         "\n  --from, --to CODE   format codes, hexadecimal or decimal; the pairs:"
+         "\n                      0x10C (4:2:0 planar), 0x10F (UYVY) or 0x110 (YUY2) to 0x18 (B,G,R),"
+         "\n                      0x20 (B,G,R and a fourth byte) or 0x2018 (R,G,B);"
+         "\n                      0x18 (here R,G,B) or 0x20 (B,G,R,unused) to 0x111 (4:2:2 planar)"
+         "\n  --width, --height   the image's size in pixels"
+         "\nIN must hold the raw image exactly: rows packed, planes one after the other (4:2:0:"
+         "\nw x h Y, then (w/2) x (h/2) U and V). OUT is written the same way; what the conversion"
+         "\nleaves out (an odd width's last column, a 4:2:0 odd height's last row, the fourth byte of"
+         "\n0x20) is 0.",
+         Convert},
     };
     return commands;
 }

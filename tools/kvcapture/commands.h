@@ -32,5 +32,6 @@ int Setting(const Arguments &arguments);
 int Trigger(const Arguments &arguments);
 int Serial(const Arguments &arguments);
 int Audio(const Arguments &arguments);
+int Convert(const Arguments &arguments);
 
 }  // namespace kvcapture
