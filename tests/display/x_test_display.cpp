@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace korvo::test {
@@ -42,6 +43,28 @@ void XTestDisplay::DestroyWindow(Window window) {
 void XTestDisplay::Clear(Window window) {
     XClearWindow(display_, window);
     XSync(display_, False);
+}
+
+Window XTestDisplay::FindWindow(const char *name) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display_, Root(), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char *title = nullptr;
+        if (XFetchName(display_, children[i], &title) && title) {
+            if (std::string(title) == name) found = children[i];
+            XFree(title);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+std::pair<int, int> XTestDisplay::Size(Window window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window, &attributes);
+    return {attributes.width, attributes.height};
 }
 
 ColourAt XTestDisplay::Snapshot(Window window, int x, int y, int width, int height) {

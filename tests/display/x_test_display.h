@@ -4,6 +4,8 @@
 
 #include "bars.h"
 
+#include <utility>
+
 struct _XDisplay;
 
 namespace korvo::test {
@@ -27,6 +29,10 @@ public:
     void DestroyWindow(Window window);
     // Paints the whole window with its background again.
     void Clear(Window window);
+    // A window of the root's named `name`, or 0.
+    Window FindWindow(const char *name);
+    // The window's width and height.
+    std::pair<int, int> Size(Window window);
 
     // What (x, y, width, height) of `window` shows now, in that window's coordinates; for
     // the root window, with every window over it.
