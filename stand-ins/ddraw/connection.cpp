@@ -69,6 +69,8 @@ bool Connection::ReadScreenFormat() {
     layout_ = {PixelLayout::Kind::kRgb, uint32_t(bits), uint32_t(visual_->red_mask), uint32_t(visual_->green_mask),
                uint32_t(visual_->blue_mask)};
     offersShm_ = x_.HasShm() && x_.XShmQueryExtension(display_);
+    int shapeEvents = 0, shapeErrors = 0;
+    offersShape_ = x_.HasShape() && x_.XShapeQueryExtension(display_, &shapeEvents, &shapeErrors);
     gc_ = x_.XCreateGC(display_, root_, 0, nullptr);
     return gc_ != nullptr;
 }

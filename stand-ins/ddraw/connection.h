@@ -33,6 +33,8 @@ public:
     uint32_t ScreenHeight() const { return height_; }
     // Whether images may try shared memory (the server has the extension).
     bool OffersShm() const { return offersShm_; }
+    // Whether windows may take a shape of their own (the server has the extension).
+    bool OffersShape() const { return offersShape_; }
     // A graphics context for puts, without clipping of its own.
     GC PutContext() const { return gc_; }
 
@@ -67,6 +69,7 @@ private:
     bool mostSignificantFirst_ = false;
     uint32_t width_ = 0, height_ = 0;
     bool offersShm_ = false;
+    bool offersShape_ = false;
     GC gc_ = nullptr;
     std::unique_ptr<XImageBuffer> scratch_;  // what Draw converts into, grown as needed
 };

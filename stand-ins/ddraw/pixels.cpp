@@ -117,6 +117,11 @@ DDPIXELFORMAT PixelFormatOf(const PixelLayout &layout) {
     return format;
 }
 
+uint32_t PixelOf(const PixelLayout &layout, uint32_t rgb) {
+    return Channel(layout.redMask).Write(uint8_t(rgb >> 16)) | Channel(layout.greenMask).Write(uint8_t(rgb >> 8)) |
+           Channel(layout.blueMask).Write(uint8_t(rgb));
+}
+
 bool StretchInto(const SourcePicture &source, const RECT &from, const TargetPicture &target) {
     if (from.left < 0 || from.top < 0 || from.right > source.width || from.bottom > source.height ||
         from.left >= from.right || from.top >= from.bottom)

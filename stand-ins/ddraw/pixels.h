@@ -44,6 +44,9 @@ struct TargetPicture {
     bool mostSignificantFirst = false;
 };
 
+// The pixel value of an RGB colour (0xRRGGBB) in an RGB layout.
+uint32_t PixelOf(const PixelLayout &layout, uint32_t rgb);
+
 // Draws `from` (inside `source`) scaled over the whole of `target`. False when `from` lies
 // outside the source or either picture's layout is not one it draws.
 bool StretchInto(const SourcePicture &source, const RECT &from, const TargetPicture &target);

@@ -209,6 +209,7 @@ HRESULT Surface::Overlay(RECT *source, bool hasTarget, RECT *targetArea, uint32_
         if (!effects || effects->dwSize != sizeof *effects) return DDERR_INVALIDPARAMS;
         colourKey_ = effects->dckDestColorkey;
     }
+    keyed_ = (flags & DDOVER_KEYDESTOVERRIDE) != 0;
     source_ = from;
     target_ = *targetArea;
     if (flags & DDOVER_SHOW) shown_ = true;
@@ -218,7 +219,9 @@ HRESULT Surface::Overlay(RECT *source, bool hasTarget, RECT *targetArea, uint32_
 
 void Surface::Present() {
     if (!window_) return;
-    window_->Show({memory_, ptrdiff_t(pitch_), int32_t(width_), int32_t(height_), layout_}, source_, target_);
+    std::optional<uint32_t> key;
+    if (keyed_ && colourKey_) key = colourKey_->dwColorSpaceLowValue & 0xFFFFFF;
+    window_->Show({memory_, ptrdiff_t(pitch_), int32_t(width_), int32_t(height_), layout_}, source_, target_, key);
 }
 
 }  // namespace ddraw

@@ -1,8 +1,8 @@
 // A surface of libddraw: an application's surface (memory no window shows by itself), an
 // overlay (its own pixels, shown on a display in a window of its own at the overlay's place,
-// scaled) or the primary surface (the screen). Every surface is system memory, and says so
-// even when video memory was asked for, as a display without video memory would: the board
-// reaches it through a page table.
+// scaled, where the screen has its colour key) or the primary surface (the screen). Every surface is system memory, and
+// says so even when video memory was asked for, as a display without video memory would: the board reaches it through a
+// page table.
 #pragma once
 
 #include "ddraw.h"
@@ -74,6 +74,7 @@ private:
     bool shown_ = false;
     RECT source_{}, target_{};
     std::optional<DDCOLORKEY> colourKey_;
+    bool keyed_ = false;  // the last update keys the overlay against the screen
 };
 
 }  // namespace ddraw

@@ -1,11 +1,12 @@
-// The X11 client library and its shared-memory extension, loaded at run time so that nothing
-// that loads libddraw.so needs them installed: without them there is no display, and the
-// surfaces are plain memory.
+// The X11 client library and its shared-memory and shape extensions, loaded at run time so
+// that nothing that loads libddraw.so needs them installed: without libX11 there is no
+// display, and the surfaces are plain memory.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/shape.h>
 
 namespace ddraw {
 
@@ -21,6 +22,9 @@ struct X11Api {
     decltype(&::XCreateImage) XCreateImage;
     decltype(&::XPutImage) XPutImage;
     decltype(&::XGetSubImage) XGetSubImage;
+    decltype(&::XGetImage) XGetImage;
+    decltype(&::XCreateBitmapFromData) XCreateBitmapFromData;
+    decltype(&::XFreePixmap) XFreePixmap;
     decltype(&::XCreateWindow) XCreateWindow;
     decltype(&::XDestroyWindow) XDestroyWindow;
     decltype(&::XMapRaised) XMapRaised;
@@ -39,7 +43,12 @@ struct X11Api {
     decltype(&::XShmPutImage) XShmPutImage;
     decltype(&::XShmGetImage) XShmGetImage;
 
+    // The shape extension (libXext); null when it is not installed.
+    decltype(&::XShapeQueryExtension) XShapeQueryExtension;
+    decltype(&::XShapeCombineMask) XShapeCombineMask;
+
     bool HasShm() const { return XShmQueryExtension != nullptr; }
+    bool HasShape() const { return XShapeQueryExtension != nullptr; }
 };
 
 // Loaded once per process and kept; null when libX11 is not installed.

@@ -1,6 +1,7 @@
 // Display destinations and auto render on a real X server (the tests run under Xvfb): what
 // the board writes reaches the screen, read back from the server. An overlay shows the bars in
-// its rectangle, scaled, part of them for a source rectangle, and nothing once hidden; the
+// its rectangle, scaled, where the screen has its colour key, part of them for a source
+// rectangle, and nothing once hidden; the
 // screen destination shows them on the root window; auto render paints them into a window of
 // the test's, over the client area or a rectangle of it, and stops when ended.
 #include "bars.h"
@@ -60,11 +61,11 @@ protected:
         kvDeleteSurfaceConnection(connection);
         connection = 0;
     }
-    bool ScreenShowsBars(int left, int top, int width, int height, int barCount = 8) {
+    bool ScreenShowsBars(int left, int top, int width, int height) {
         std::string why;
         bool shown = WaitUntil([&] {
             return ShowsBars(left, top, width, height, x.Snapshot(x.Root(), left, top, width, height), kYuvTolerance,
-                             &why, barCount);
+                             &why);
         });
         if (!shown) ADD_FAILURE() << why;
         return shown;
@@ -76,23 +77,41 @@ protected:
     KvHandle connection = 0;
 };
 
-TEST_F(OnDisplay, AnOverlayShowsItsPictureScaledInItsRectangleUntilHidden) {
-    KvHandle overlay = kvCreateDestFromOverlay(720, 480, KV_FORMAT_UYVY, 0x00FF00FF);
+TEST_F(OnDisplay, AnOverlayShowsItsPictureScaledWhereTheScreenHasItsColourKeyUntilHidden) {
+    // The application's video area in the key colour on the left, another window on the right.
+    constexpr uint32_t kKey = 0xFF00FF;
+    const Window keyed = x.CreateWindow(40, 60, 180, 240, kKey), other = x.CreateWindow(220, 60, 180, 240, kBackground);
+    KvHandle overlay = kvCreateDestFromOverlay(720, 480, KV_FORMAT_UYVY, int(kKey));
     ASSERT_NE(overlay, 0u);
     const KvRect target{40, 60, 400, 300};
     ASSERT_EQ(kvSetOverlayPosition(overlay, &target, nullptr, 1), 0);
     Capture(overlay);
-    EXPECT_TRUE(ScreenShowsBars(40, 60, 360, 240)) << "the whole overlay, at half size";
+    std::string why;
+    auto screenShows = [&](const std::function<bool(const ColourAt &)> &wanted) {
+        return WaitUntil([&] { return wanted(x.Snapshot(x.Root(), 40, 60, 360, 240)); });
+    };
+    // The whole overlay at half size, keyed: its left half (the first four bars) where the key
+    // colour is, and the other window as it was.
+    EXPECT_TRUE(screenShows([&](const ColourAt &shot) {
+        return ShowsBars(40, 60, 180, 240, shot, kYuvTolerance, &why, 4) && IsBackground(shot, 300, 150);
+    })) << why;
 
+    // The overlay's left half over the rectangle: the first two bars are where the key is.
     const KvRect leftHalf{0, 0, 360, 480};
     ASSERT_EQ(kvSetOverlayPosition(overlay, &target, &leftHalf, 1), 0);
-    EXPECT_TRUE(ScreenShowsBars(40, 60, 360, 240, 4)) << "the first four bars over the rectangle";
+    EXPECT_TRUE(screenShows([&](const ColourAt &shot) {
+        return ShowsBars(40, 60, 180, 240, shot, kYuvTolerance, &why, 2) && IsBackground(shot, 300, 150);
+    })) << why;
 
     ASSERT_EQ(kvSetOverlayPosition(overlay, &target, nullptr, 0), 0);
-    EXPECT_TRUE(WaitUntil([&] { return !ShowsBars(40, 60, 360, 240, x.Snapshot(x.Root(), 40, 60, 360, 240), 40); }))
-        << "hidden";
+    EXPECT_TRUE(screenShows([&](const ColourAt &shot) {
+        const pattern::Rgb c = shot(100, 150);
+        return c.r == 0xFF && c.g == 0 && c.b == 0xFF;
+    })) << "hidden: the key colour shows again";
     StopCapture();
     EXPECT_EQ(kvDeleteDest(overlay), 0);
+    x.DestroyWindow(keyed);
+    x.DestroyWindow(other);
 }
 
 TEST_F(OnDisplay, TheScreenDestinationShowsItsPictureOnTheScreen) {
