@@ -41,7 +41,7 @@ const std::vector<Command> &Commands() {
         {"stream", "capture frames without saving them and report rate, drops and CPU cost",
          "kvcapture stream " + kBoard +
              " [--frames N] [--format CODE] [--width W --height H] [--memory user|device] [--channels LIST]"
-             " [input options]" +
+             " [--display] [input options]" +
              "\n  --frames N          frames to capture (default 100; with --channels, on each channel)"
              "\n  --format CODE       destination format code, e.g. 0x208 (default), 0x18, 0x20"
              "\n  --width, --height   destination size (default 640x480)"
@@ -49,6 +49,8 @@ const std::vector<Command> &Commands() {
              "\n  --channels LIST     a Cedar's channels at once, one destination each: 0-3, 0,2, ..."
              "\n                      (instead of --channel); prints a line per channel,"
              "\n                      channel=K frames=N drops=D fps=F, then the total line prefixed \"total\""
+             "\n  --display           show the frames (of the first channel) in a window while they stream;"
+             "\n                      needs an X display ($DISPLAY)"
              "\nPrints one line: frames=N drops=D fps=F cpu_us_per_frame=C, where drops are the frames the"
              "\nboard could not deliver and C the CPU time of this process while capturing, per frame."
              "\nShows the rate once a second on standard error when that is a terminal." +

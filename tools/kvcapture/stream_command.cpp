@@ -4,7 +4,9 @@
 #include "capture.h"
 #include "channel_list.h"
 #include "commands.h"
+#include "display_window.h"
 #include "formats.h"
+#include "stream_display.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -146,8 +148,9 @@ std::optional<std::vector<int>> ReadChannels(const Options &options, const Board
 }  // namespace
 
 int Stream(const Arguments &arguments) {
-    auto options =
-        Options::Parse(arguments, CaptureOptions({{"--format", true}, {"--memory", true}, {"--channels", true}}));
+    auto options = Options::Parse(
+        arguments,
+        CaptureOptions({{"--format", true}, {"--memory", true}, {"--channels", true}, {"--display", false}}));
     if (!options) return kExitBadRequest;
     auto board = ReadBoardChoice(*options);
     long long frames = 100, width = 640, height = 480;
@@ -165,6 +168,9 @@ int Stream(const Arguments &arguments) {
         std::fprintf(stderr, "kvcapture: --memory is user or device, not '%s'\n", memory.c_str());
         return kExitBadRequest;
     }
+    // The window before the board: without a display there is nothing to open it for.
+    std::unique_ptr<DisplayWindow> window;
+    if (options->Has("--display") && !(window = DisplayWindow::Open(int(width), int(height)))) return kExitFailed;
     auto variant = BoardVariant(*board);
     if (!variant) return kExitFailed;
     auto input = ReadInputChoice(*options, *board, *variant);
@@ -182,6 +188,10 @@ int Stream(const Arguments &arguments) {
                            int(width), int(height), memory == "device" ? MemoryKind::Device : MemoryKind::User};
     Capture capture(request, receivers);
     if (!capture.IsReady()) return kExitFailed;
+    std::optional<StreamDisplay> shown;  // goes before the capture closes the board
+    if (window &&
+        !shown.emplace(capture.Device(), *input, channels->front(), int(width), int(height), window->Id()).IsShowing())
+        return kExitFailed;
     const double cpuAtStart = CpuSeconds();
     if (!capture.Start()) return kExitFailed;
     bool complete = Follow(counters);
