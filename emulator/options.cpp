@@ -201,7 +201,7 @@ std::string_view UsageText() {
            "                           CMD_GET_ADJUSTMENT (the host then sets the Cedar's decoders)\n"
            "  --log guest-errors       say on standard error why each refused driver request was\n"
            "                           refused: the device, the request, the error code, the reason;\n"
-           "                           and why a Birch HD's program refused a command\n"
+           "                           and why a board's program refused a command\n"
            "  --legacy-triggers        the DSP programs leave the trigger lines to the host: they\n"
            "                           answer the trigger commands with 1, and the host drives\n"
            "                           the trigger logic (peripheral buses 3 and 4) and relays\n"
@@ -214,7 +214,8 @@ std::string_view UsageText() {
            "  trigger BOARD LINE 0|1 (an input's level), trigger BOARD LINE pulse HZ (a square wave\n"
            "  of HZ rising edges a second until the next level), triggers BOARD (every line),\n"
            "  serial BOARD (the serial line, and what the camera behind it last received),\n"
-           "  sync BOARD DEVICE on|off (a Birch HD's sync device 0 or 1)\n";
+           "  sync BOARD DEVICE on|off (a Birch HD's sync device 0 or 1),\n"
+           "  pipes BOARD (each slot holding a pipe or its parameters: slot, code, source, payload)\n";
 }
 
 }  // namespace korvo::emulator

@@ -27,6 +27,16 @@ struct HostSegment {
     size_t length = 0;
 };
 
+// Where a buffer lies in host memory, resolved once when the board is told of it.
+struct HostTarget {
+    std::vector<HostSegment> segments;
+    size_t capacity = 0;
+};
+
+// What a bus range may lie in: any host memory the board reaches, or the driver's own buffers
+// alone (the device memory the host carves its blocks from).
+enum class BusReach : uint8_t { kHostMemory, kDeviceMemory };
+
 class HostMemory {
 public:
     HostMemory(const std::vector<const BusBuffer *> &buffers, PageLocks &locks) : buffers_(buffers), locks_(locks) {}
@@ -36,8 +46,13 @@ public:
     std::optional<std::vector<uint8_t>> Read(uint32_t busAddress, uint32_t length) const;
 
     // Where the bus range lies, as few segments as possible (neighbours merge); appended
-    // to `segments`. False when any byte of it is not host memory the board can reach.
-    bool Resolve(uint32_t busAddress, uint32_t length, std::vector<HostSegment> &segments) const;
+    // to `segments`. False when any byte of it is not memory of that reach.
+    bool Resolve(uint32_t busAddress, uint32_t length, std::vector<HostSegment> &segments,
+                 BusReach reach = BusReach::kHostMemory) const;
+    // As far as the memory goes without a gap from `busAddress` on, up to `most` bytes: the
+    // bytes found, their segments appended.
+    uint32_t Reach(uint32_t busAddress, uint32_t most, std::vector<HostSegment> &segments,
+                   BusReach reach = BusReach::kHostMemory) const;
 
 private:
     // Each reads from `busAddress` on, as far as its memory goes; 0 when it has none there.
@@ -59,5 +74,11 @@ void AppendSegment(std::vector<HostSegment> &segments, const HostSegment &segmen
 
 // Writes `data` into the segments in order, as far as they reach.
 void WriteHost(std::span<const HostSegment> segments, std::span<const uint8_t> data);
+// The same for the first `line` bytes of every `pitch` bytes only: the pixels of each line of a
+// picture whose lines are longer, which leaves the rest of each line as it was.
+void WriteHostLines(std::span<const HostSegment> segments, std::span<const uint8_t> data, size_t pitch, size_t line);
+// Reads `out.size()` bytes from `offset` into the segments on; false when they end first or
+// a locked page cannot be read.
+bool ReadHost(std::span<const HostSegment> segments, size_t offset, std::span<uint8_t> out);
 
 }  // namespace korvo::emulator

@@ -219,6 +219,20 @@ std::string Serial(Machine &machine, Arguments arguments) {
     return lines.str();
 }
 
+// One line per slot that holds a pipe or its parameters, in slot order:
+// "slot=N code=C source=0xSSSSSSSS params=<the 192-byte payload in lowercase hex>".
+std::string Pipes(Machine &machine, Arguments arguments) {
+    std::vector<PipeView> views = BoardArgument(machine, arguments[0]).Processor().Pipes();
+    std::string lines;
+    for (const PipeView &view : views) {
+        lines += "slot=" + std::to_string(view.slot) + " code=" + std::to_string(view.code) +
+                 " source=" + Hex(view.source, 8) + " params=";
+        for (uint8_t byte : view.payload) lines += Hex(byte, 2).substr(2);
+        lines += "\n";
+    }
+    return lines;
+}
+
 constexpr std::array kCommands{
     ControlCommand{"boards", "", 0, 0, Boards},
     ControlCommand{"pci", "BOARD", 1, 1, Pci},
@@ -233,6 +247,7 @@ constexpr std::array kCommands{
     ControlCommand{"triggers", "BOARD", 1, 1, Triggers},
     ControlCommand{"serial", "BOARD", 1, 1, Serial},
     ControlCommand{"sync", "BOARD DEVICE on|off", 3, 3, Sync},
+    ControlCommand{"pipes", "BOARD", 1, 1, Pipes},
 };
 
 std::string CommandNames() {

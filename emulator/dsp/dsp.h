@@ -71,6 +71,9 @@ public:
     // The serial port and its camera, whether or not a program runs (locks of their own: a
     // receive may be waiting).
     SerialView Serial() { return program_.Serial(); }
+    // The slots that hold pipes or their parameters, whether or not a program runs (the video
+    // has a lock of its own).
+    std::vector<PipeView> Pipes() const { return program_.Pipes(); }
 
 private:
     void Start();

@@ -3,6 +3,7 @@
 #include "base/hex.h"
 #include "devices/camera_link/link_status.h"
 #include "dsp/decoder_registers.h"
+#include "dsp/destination_memory.h"
 #include "dsp/fpga_image_check.h"
 #include "triggers/trigger_logic.h"
 
@@ -39,6 +40,8 @@ constexpr auto kSerialReceiveWait = std::chrono::milliseconds(100);
 constexpr int32_t kRefused = kCommandRefused;
 constexpr int32_t kBadImage = -2;
 constexpr int32_t kFpgaNotConfigured = -3;  // the image was good, the FPGA never said done
+// The most a frame takes: the largest side squared, at the widest format's 6 bytes a pixel.
+constexpr uint32_t kMostFrameBytes = uint32_t{Video::kMostSide} * Video::kMostSide * 6;
 
 // The block as the reply; its first word is the result word, 0.
 CommandOutcome TriggerReply(TriggerBlock block) {
@@ -57,7 +60,9 @@ FirmwareModel::FirmwareModel(const DspMemory &memory, RegisterFile &registers, T
                              EventRegistry &interrupt, const HostMemory &host, const VideoBoard &board,
                              const ProgramSettings &settings, Video::Poster post)
     : host_(host),
+      boardNumber_(board.number),
       modelCode_(board.modelCode),
+      logRefusals_(settings.logRefusals),
       hostDrivesTriggers_(settings.hostDrivesTriggers),
       handlesAdjustments_(settings.handlesAdjustments),
       timer_(registers, ticker),
@@ -79,12 +84,16 @@ FirmwareModel::FirmwareModel(const DspMemory &memory, RegisterFile &registers, T
         board.number, board.variant, video_, state_.boardRegisters, [this] { return timer_.Milliseconds(); },
         [this](uint32_t code, std::span<const uint32_t> words) { return PostEvent(code, words); }, std::move(post),
         [this](uint32_t buffer, uint32_t length) { return objects_.Resolve(buffer, length); },
-        [number = board.number, log = settings.logRefusals](uint32_t command, std::string_view reason) {
-            if (!log) return;
-            std::string line = "korvo-emulator: board " + std::to_string(number) + " program refused command " +
-                               Hex(command, 8) + ": " + std::string(reason) + "\n";
-            std::fwrite(line.data(), 1, line.size(), stderr);
-        }});
+        [this](uint32_t command, std::string_view reason) { Refuse(command, reason); }});
+}
+
+CommandOutcome FirmwareModel::Refuse(uint32_t command, std::string_view reason) const {
+    if (logRefusals_) {
+        std::string line = "korvo-emulator: board " + std::to_string(boardNumber_) + " program refused command " +
+                           Hex(command, 8) + ": " + std::string(reason) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    return Result(kRefused);
 }
 
 void FirmwareModel::Start(const FirmwareIdentity &identity) {
@@ -143,6 +152,7 @@ FirmwareModel::Handler FirmwareModel::Find(uint32_t command) {
         {CMD_FREE_PAGE_TABLE, &M::FreePageTable},
         {CMD_SET_PAGE_TABLE, &M::SetPageTable},
         {CMD_SET_SURFACE, &M::SetSurface},
+        {CMD_SET_PIPE_PARAMS, &M::SetPipeParams},
         {CMD_SET_DEST_CONTAINER, &M::SetDestContainer},
         {CMD_SET_DEST_ENTRY, &M::SetDestEntry},
         {CMD_SET_SOURCE_DEST, &M::SetSourceDest},
@@ -405,32 +415,55 @@ CommandOutcome FirmwareModel::SetPageTable(const Parameters &parameters) {
 }
 
 std::optional<HostTarget> FirmwareModel::TargetOf(const DestDescriptor &descriptor) const {
-    HostTarget target;
-    const BufferRecord &image = descriptor.buffers[0];
-    if (descriptor.memoryId != 0) {
-        std::optional<std::vector<HostSegment>> segments = objects_.Resolve(descriptor.memoryId, UINT32_MAX);
-        if (!segments) return std::nullopt;
-        target.segments = std::move(*segments);
-    } else {
-        // No buffer object: contiguous memory named by its bus address alone.
-        uint64_t length = uint64_t{image.pitch} * static_cast<uint32_t>(std::max(image.height, 0));
-        if (descriptor.memoryKind != kMemoryContiguous || image.physAddress == 0 || length == 0 ||
-            length > UINT32_MAX || !host_.Resolve(image.physAddress, static_cast<uint32_t>(length), target.segments))
-            return std::nullopt;
-    }
-    for (const HostSegment &segment : target.segments) target.capacity += segment.length;
-    // A page list knows whole pages only; the buffer may end inside its last one.
-    if (image.size != 0) target.capacity = std::min<size_t>(target.capacity, image.size);
-    return target;
+    return DestinationMemory(descriptor, host_, objects_, kMostFrameBytes);
 }
 
-// {slot, source, pipe code, 0, descriptor}; an all-zero descriptor disconnects the slot.
+// {slot, source, pipe code, 0, descriptor}. A destination comes with its descriptor and code 1
+// (its source may be a pipe's slot); a pipe comes with its code and no descriptor; zeros apart
+// from the slot disconnect the slot.
 CommandOutcome FirmwareModel::SetSurface(const Parameters &parameters) {
     auto block = parameters.As<SetSurfaceBlock>();
-    if (IsEmpty(block.descriptor)) return Result(video_.Disconnect(block.slot));
+    bool described = !IsEmpty(block.descriptor);
+    if (!described && block.pipeCode == 0) return Result(video_.Disconnect(block.slot));
+    if (!described || block.pipeCode > kPlainDestinationPipeCode) return ConnectPipe(block);
     std::optional<HostTarget> target = TargetOf(block.descriptor);
     if (!target) return Result(kRefused);
     return Result(video_.SetSurface(block.slot, block.source, block.descriptor, std::move(*target)));
+}
+
+CommandOutcome FirmwareModel::ConnectPipe(const SetSurfaceBlock &block) {
+    if (block.slot >= kSurfaceSlots)
+        return Refuse(CMD_SET_SURFACE, "a pipe in slot " + std::to_string(block.slot) + ", past the last slot");
+    std::optional<PipeKind> kind = PipeKindOf(block.pipeCode);
+    if (!kind) return Refuse(CMD_SET_SURFACE, "pipe code " + std::to_string(block.pipeCode) + " names no pipe");
+    PreparedPipe prepared = Prepare(*kind, block.slot, video_.PipeParamsAt(block.slot).value_or(PipePayload{}));
+    if (!prepared.work) return Refuse(CMD_SET_SURFACE, prepared.refusal);
+    return Result(video_.SetPipe(block.slot, block.source, block.pipeCode, std::move(*prepared.work)));
+}
+
+PreparedPipe FirmwareModel::Prepare(PipeKind kind, uint32_t slot, const PipePayload &payload) const {
+    PreparedPipe prepared = PreparePipe(kind, slot, payload, host_, objects_, kMostFrameBytes);
+    const auto *output = prepared.work ? std::get_if<VideoOutputWork>(&*prepared.work) : nullptr;
+    if (output && !video_.OutputSlotFree(output->slot, slot))
+        return {std::nullopt, "output slot " + std::to_string(output->slot) + " holds a surface of its own"};
+    return prepared;
+}
+
+// {slot, 192-byte payload}: kept for the slot whether or not a pipe is connected there yet.
+CommandOutcome FirmwareModel::SetPipeParams(const Parameters &parameters) {
+    auto block = parameters.As<SetPipeParamsBlock>();
+    if (block.slot >= kSurfaceSlots)
+        return Refuse(CMD_SET_PIPE_PARAMS,
+                      "parameters for slot " + std::to_string(block.slot) + ", past the last slot");
+    PipePayload payload;
+    std::memcpy(payload.data(), block.payload, payload.size());
+    std::optional<PipeWork> work;
+    if (std::optional<uint32_t> code = video_.PipeCodeAt(block.slot)) {
+        PreparedPipe prepared = Prepare(*PipeKindOf(*code), block.slot, payload);
+        if (!prepared.work) return Refuse(CMD_SET_PIPE_PARAMS, prepared.refusal);
+        work = std::move(prepared.work);
+    }
+    return Result(video_.SetPipeParams(block.slot, payload, std::move(work)));
 }
 
 // {count, slot, source, mode}

@@ -12,6 +12,7 @@
 #include "dsp/dsp_trace.h"
 #include "dsp/event_mailbox.h"
 #include "dsp/memory_objects.h"
+#include "dsp/pipe_setup.h"
 #include "triggers/trigger_lines.h"
 #include "video/video.h"
 
@@ -24,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -86,6 +88,8 @@ public:
     SerialView Serial();
     // The Birch HD's own part of the program; null on other models.
     BirchHd *BirchHdPart() { return birchHd_.get(); }
+    // The slots that hold pipes or their parameters; the video has a lock of its own.
+    std::vector<PipeView> Pipes() const { return video_.Pipes(); }
 
 private:
     using Handler = CommandOutcome (FirmwareModel::*)(const Parameters &);
@@ -122,6 +126,7 @@ private:
     CommandOutcome FreePageTable(const Parameters &);
     CommandOutcome SetPageTable(const Parameters &);
     CommandOutcome SetSurface(const Parameters &);
+    CommandOutcome SetPipeParams(const Parameters &);
     CommandOutcome SetDestContainer(const Parameters &);
     CommandOutcome SetDestEntry(const Parameters &);
     CommandOutcome SetSourceDest(const Parameters &);
@@ -135,6 +140,12 @@ private:
 
     // CMD_SET_TRIGGER as the program does it itself.
     CommandOutcome SetTriggerLine(const wire::TriggerBlock &block);
+    // CMD_SET_SURFACE for a pipe: the block names its code and source, no descriptor.
+    CommandOutcome ConnectPipe(const wire::SetSurfaceBlock &block);
+    // What the payload comes to for a pipe of `kind` in `slot`, or why it cannot be used.
+    PreparedPipe Prepare(PipeKind kind, uint32_t slot, const PipePayload &payload) const;
+    // A command refused: says why on standard error when the emulator logs guest errors.
+    CommandOutcome Refuse(uint32_t command, std::string_view reason) const;
 
     // Where the buffer a descriptor names lies; empty when the board cannot reach it.
     std::optional<HostTarget> TargetOf(const wire::DestDescriptor &descriptor) const;
@@ -148,7 +159,9 @@ private:
     };
 
     const HostMemory &host_;
+    const unsigned boardNumber_;
     const uint32_t modelCode_;
+    const bool logRefusals_;
     const bool hostDrivesTriggers_;
     const bool handlesAdjustments_;
     DspTimer timer_;

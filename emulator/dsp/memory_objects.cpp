@@ -74,6 +74,7 @@ uint32_t MemoryObjects::SetupPages(const wire::SetupPagesBlock &block) {
     std::memcpy(table.pages.data(), list.data(), listBytes);
     table.pageSize = block.pageSize;
     table.firstPageBytes = block.firstPageBytes;
+    table.listAddress = block.runAddresses[0];
     table.described = true;
     return 0;
 }
@@ -96,12 +97,25 @@ std::optional<std::vector<HostSegment>> MemoryObjects::Resolve(uint32_t buffer, 
     }
     auto table = tables_.find(object.table);
     if (table == tables_.end() || !table->second.described) return std::nullopt;
-    const PageTable &pages = table->second;
+    return ResolvePages(table->second, length);
+}
+
+// The newest table wins: an older one at the same address belongs to a buffer locked there
+// before and not freed yet.
+std::optional<std::vector<HostSegment>> MemoryObjects::ResolveTableAt(uint32_t listAddress) const {
+    for (auto table = tables_.rbegin(); table != tables_.rend(); ++table)
+        if (table->second.described && table->second.listAddress == listAddress)
+            return ResolvePages(table->second, UINT64_MAX);
+    return std::nullopt;
+}
+
+std::optional<std::vector<HostSegment>> MemoryObjects::ResolvePages(const PageTable &table, uint64_t length) const {
+    std::vector<HostSegment> segments;
     uint64_t done = 0;
-    for (size_t page = 0; page < pages.pages.size() && done < length; ++page) {
-        uint32_t inPage = page == 0 ? pages.firstPageBytes : pages.pageSize;
+    for (size_t page = 0; page < table.pages.size() && done < length; ++page) {
+        uint32_t inPage = page == 0 ? table.firstPageBytes : table.pageSize;
         auto take = static_cast<uint32_t>(std::min<uint64_t>(inPage, length - done));
-        if (!host_.Resolve(pages.pages[page], take, segments)) return std::nullopt;
+        if (!host_.Resolve(table.pages[page], take, segments)) return std::nullopt;
         done += take;
     }
     return segments;

@@ -36,6 +36,11 @@ public:
     // needs them. Empty for an unknown id, a paged buffer without a described page table,
     // or memory the board cannot reach; a paged buffer shorter than `length` gives what it has.
     std::optional<std::vector<HostSegment>> Resolve(uint32_t buffer, uint32_t length) const;
+    // Where the pages of the described page table whose list lies at bus address
+    // `listAddress` are, all of them: a host that names a page table by its address (the
+    // address of the buffer's first byte, where locking wrote the list) rather than by a
+    // buffer id. Empty when no table's list lay there.
+    std::optional<std::vector<HostSegment>> ResolveTableAt(uint32_t listAddress) const;
 
 private:
     struct PageTable {
@@ -44,6 +49,7 @@ private:
         uint32_t pageSize = 0;
         uint32_t firstPageBytes = 0;
         std::vector<uint32_t> pages;  // bus addresses; the first one of the buffer's first byte
+        uint32_t listAddress = 0;     // where the list lay when it was described
     };
     struct Buffer {
         bool paged;
@@ -51,6 +57,9 @@ private:
         uint32_t length = 0;
         uint32_t table = 0;  // paged: 0 until one is set
     };
+
+    // The first `length` bytes of the table's buffer.
+    std::optional<std::vector<HostSegment>> ResolvePages(const PageTable &table, uint64_t length) const;
 
     const HostMemory &host_;
     std::map<uint32_t, Buffer> buffers_;

@@ -1,6 +1,8 @@
 #include "video/video.h"
 
 #include "devices/camera_link/link_picture.h"
+#include "video/demosaic.h"
+#include "video/region_picture.h"
 
 #include <korvo_wire/mailbox.h>
 #include <korvo_wire/models.h>
@@ -18,7 +20,6 @@ using namespace wire;
 namespace {
 
 constexpr uint32_t kMostMembers = 256;
-constexpr int32_t kMostSide = 8192;
 constexpr size_t kCachedPictures = 8;
 constexpr int64_t kNanoseconds = 1'000'000'000;
 // The clock sleeps no longer than this at a time, so that it stops promptly.
@@ -68,17 +69,19 @@ bool SameLayout(const pattern::Layout &a, const pattern::Layout &b) {
     return true;
 }
 
-// The picture's layout in the buffer the descriptor names. A width or height of -1 is the
-// source's; the second and third planes lie where the host says, relative to the first.
+// The picture's layout in the buffer the descriptor names. A width or height of -1 (or 0) is
+// the source's; a pitch wider than a line is kept (a display surface's lines are often longer);
+// the second and third planes lie where the host says, relative to the first.
 pattern::Layout LayoutOf(const DestDescriptor &descriptor, uint32_t sourceWidth, uint32_t sourceHeight,
                          size_t capacity) {
     const BufferRecord &image = descriptor.buffers[0];
-    bool ownSize = image.width > 0 && image.height > 0;
-    uint32_t width = ownSize ? static_cast<uint32_t>(std::min(image.width, kMostSide)) : sourceWidth;
-    uint32_t height = ownSize ? static_cast<uint32_t>(std::min(image.height, kMostSide)) : sourceHeight;
+    auto side = [](int32_t own, uint32_t source) {
+        return own > 0 ? static_cast<uint32_t>(std::min(own, Video::kMostSide)) : source;
+    };
+    uint32_t width = side(image.width, sourceWidth), height = side(image.height, sourceHeight);
     pattern::Layout layout = pattern::StandardLayout(descriptor.formatCode, width, height);
-    if (layout.planeCount == 1 && layout.format != kFormatByteStream && ownSize &&
-        image.pitch >= layout.planes[0].pitch && image.pitch <= 16 * layout.planes[0].pitch)
+    if (layout.planeCount == 1 && layout.format != kFormatByteStream && image.pitch >= layout.planes[0].pitch &&
+        image.pitch <= 16 * layout.planes[0].pitch)
         layout.planes[0].pitch = image.pitch;
     if (layout.planeCount == 3 && image.hostAddress != 0) {
         for (uint32_t i = 1; i < 3; ++i) {
@@ -134,6 +137,8 @@ void Video::Start() {
         currentChannel_ = 0;
         adjustments_.clear();
         for (auto &surface : surfaces_) surface.reset();
+        for (auto &pipe : pipes_) pipe.reset();
+        for (auto &params : pipeParams_) params.reset();
         ++generation_;
     }
     changed_.notify_all();
@@ -216,6 +221,7 @@ int32_t Video::SetSurface(uint32_t slot, uint32_t source, const DestDescriptor &
     if (slot >= kSurfaceSlots) return kRefused;
     if (IsEmpty(descriptor)) return Disconnect(slot);
     std::lock_guard lock(mutex_);
+    Vacate(slot);
     Surface surface{source, {}};
     surface.members.emplace_back(Member{descriptor, std::move(target)});
     surfaces_[slot] = std::move(surface);
@@ -225,13 +231,38 @@ int32_t Video::SetSurface(uint32_t slot, uint32_t source, const DestDescriptor &
 int32_t Video::Disconnect(uint32_t slot) {
     if (slot >= kSurfaceSlots) return kRefused;
     std::lock_guard lock(mutex_);
-    surfaces_[slot].reset();
+    Vacate(slot);
     return 0;
+}
+
+void Video::Vacate(uint32_t slot) {
+    surfaces_[slot].reset();
+    pipes_[slot].reset();
+    PlaceOutput(slot);
+}
+
+void Video::PlaceOutput(uint32_t slot) {
+    for (std::optional<Surface> &surface : surfaces_)
+        if (surface && surface->outputOf == slot) surface.reset();
+    if (!pipes_[slot]) return;
+    if (const auto *output = std::get_if<VideoOutputWork>(&pipes_[slot]->work)) {
+        Surface display{slot, {}};
+        display.members.emplace_back(Member{output->descriptor, output->target});
+        display.outputOf = slot;
+        surfaces_[output->slot] = std::move(display);
+    }
+}
+
+bool Video::OutputSlotFree(uint32_t slot, uint32_t pipeSlot) const {
+    std::lock_guard lock(mutex_);
+    if (slot >= kSurfaceSlots || slot == pipeSlot || pipes_[slot]) return false;
+    return !surfaces_[slot] || surfaces_[slot]->outputOf == pipeSlot;
 }
 
 int32_t Video::SetContainer(uint32_t slot, uint32_t count, uint32_t source, uint32_t mode) {
     if (slot >= kSurfaceSlots || count == 0 || count > kMostMembers) return kRefused;
     std::lock_guard lock(mutex_);
+    Vacate(slot);
     Surface surface{source, {}};
     surface.members.resize(count);
     surfaces_[slot] = std::move(surface);
@@ -277,6 +308,81 @@ int32_t Video::UnlockDest(uint32_t slot) {
         if (member) member->held = false;
     changed_.notify_all();
     return 0;
+}
+
+int32_t Video::SetPipe(uint32_t slot, uint32_t source, uint32_t code, PipeWork work) {
+    if (slot >= kSurfaceSlots) return kRefused;
+    std::lock_guard lock(mutex_);
+    Vacate(slot);
+    pipes_[slot] = Pipe{code, source, std::move(work)};
+    PlaceOutput(slot);
+    return 0;
+}
+
+std::optional<uint32_t> Video::PipeCodeAt(uint32_t slot) const {
+    std::lock_guard lock(mutex_);
+    if (slot >= kSurfaceSlots || !pipes_[slot]) return std::nullopt;
+    return pipes_[slot]->code;
+}
+
+int32_t Video::SetPipeParams(uint32_t slot, const PipePayload &payload, std::optional<PipeWork> work) {
+    if (slot >= kSurfaceSlots) return kRefused;
+    std::lock_guard lock(mutex_);
+    pipeParams_[slot] = payload;
+    if (pipes_[slot] && work) {
+        pipes_[slot]->work = std::move(*work);
+        PlaceOutput(slot);
+    }
+    return 0;
+}
+
+std::optional<PipePayload> Video::PipeParamsAt(uint32_t slot) const {
+    std::lock_guard lock(mutex_);
+    if (slot >= kSurfaceSlots) return std::nullopt;
+    return pipeParams_[slot];
+}
+
+std::vector<PipeView> Video::Pipes() const {
+    std::lock_guard lock(mutex_);
+    std::vector<PipeView> views;
+    for (uint32_t slot = 0; slot < kSurfaceSlots; ++slot) {
+        if (!pipes_[slot] && !pipeParams_[slot]) continue;
+        PipeView view{slot, 0, 0, pipeParams_[slot].value_or(PipePayload{})};
+        if (pipes_[slot]) {
+            view.code = pipes_[slot]->code;
+            view.source = pipes_[slot]->source;
+        } else if (surfaces_[slot]) {
+            view.code = kPlainDestinationPipeCode;
+            view.source = surfaces_[slot]->source;
+        }
+        views.push_back(view);
+    }
+    return views;
+}
+
+// A chain is at most as long as there are slots; a longer one runs in a loop. The Bayer pipe
+// nearest the destination decides the mosaic.
+std::optional<Video::Feed> Video::FeedOf(uint32_t source) const {
+    Feed feed;
+    for (uint32_t step = 0; step <= kSurfaceSlots; ++step) {
+        if (source >= kSurfaceSlots) {
+            feed.channel = ChannelOf(source);
+            return feed;
+        }
+        const std::optional<Pipe> &pipe = pipes_[source];
+        if (!pipe) return std::nullopt;
+        if (const auto *bayer = std::get_if<BayerWork>(&pipe->work); bayer && !feed.mosaic) feed.mosaic = bayer->mosaic;
+        if (std::holds_alternative<RegionWork>(pipe->work)) {
+            feed.region = source;
+            return feed;
+        }
+        if (pipe->source == source) {  // a device source shows the current input
+            feed.channel = currentChannel_;
+            return feed;
+        }
+        source = pipe->source;
+    }
+    return std::nullopt;
 }
 
 uint32_t Video::ChannelCount() const {
@@ -402,11 +508,13 @@ void Video::Finish(uint32_t tick, std::vector<FrameDoneEvent> &done,
         std::optional<Surface> &surface = surfaces_[slot];
         if (!surface || member >= surface->members.size() || !surface->members[member]) continue;  // gone meanwhile
         Member &target = *surface->members[member];
+        std::optional<Feed> feed = FeedOf(surface->source);
+        if (!feed) continue;  // its pipe went meanwhile
         if (target.held) {
             ++surface->drops;
             ++drops_;
         } else {
-            Write(slot, member, *surface, target, ChannelOf(surface->source), tick, done);
+            Write(slot, member, *surface, target, *feed, tick, done);
         }
     }
 }
@@ -415,11 +523,13 @@ void Video::Tick(uint32_t tick, std::vector<FrameDoneEvent> &done, std::vector<s
     if (!Active()) return;
     for (uint32_t channel = 0; channel < ChannelCount(); ++channel)
         if (Signal(channel)) ++channels_[channel].frames;
+    for (std::optional<Pipe> &pipe : pipes_)
+        if (pipe && std::holds_alternative<RegionWork>(pipe->work)) ++pipe->frames;
     for (uint32_t slot = 0; slot < kSurfaceSlots; ++slot) {
         if (!surfaces_[slot]) continue;
         Surface &surface = *surfaces_[slot];
-        uint32_t channel = ChannelOf(surface.source);
-        if (!Signal(channel)) continue;
+        std::optional<Feed> feed = FeedOf(surface.source);
+        if (!feed || (!feed->region && !Signal(feed->channel))) continue;
         // The members take the frames in turn; one not yet described is passed over.
         auto count = static_cast<uint32_t>(surface.members.size());
         for (uint32_t step = 0; step < count; ++step) {
@@ -430,18 +540,50 @@ void Video::Tick(uint32_t tick, std::vector<FrameDoneEvent> &done, std::vector<s
             if (target.held) {
                 late.emplace_back(slot, member);
             } else {
-                Write(slot, member, surface, target, channel, tick, done);
+                Write(slot, member, surface, target, *feed, tick, done);
             }
             break;
         }
     }
 }
 
-void Video::Write(uint32_t slot, uint32_t member, Surface &surface, Member &target, uint32_t channel, uint32_t tick,
+void Video::Write(uint32_t slot, uint32_t member, Surface &surface, Member &target, const Feed &feed, uint32_t tick,
                   std::vector<FrameDoneEvent> &done) {
-    Size size = SizeOf(channel);
-    if (scaled_) size.width = scaled_->width, size.height = scaled_->height;
+    FrameSize size = FrameSizeOf(feed);
     pattern::Layout layout = LayoutOf(target.descriptor, size.width, size.height, target.target.capacity);
+    size_t length = std::min(layout.Size(), target.target.capacity);
+    if (scratch_.size() < layout.Size()) scratch_.resize(layout.Size());
+    uint64_t frame = Render(feed, layout, scratch_);
+    // Past the pixels, a line of a longer pitch is not the picture's (a display surface's is the
+    // screen's): the board leaves it alone.
+    const pattern::Plane &image = layout.planes[0];
+    size_t line = size_t{image.width} * ((pattern::BitsPerPixel(layout.format) + 7) / 8);
+    bool padded = layout.planeCount == 1 && layout.format != kFormatByteStream && image.pitch > line;
+    WriteHostLines(target.target.segments, std::span(scratch_).first(length), padded ? image.pitch : length,
+                   padded ? line : length);
+    target.held = true;
+    ++frames_;
+    done.push_back({SurfaceId(slot, member), tick, surface.source, layout.width, layout.height,
+                    static_cast<uint32_t>(frame), surface.drops, kVideoSignalPresent});
+}
+
+FrameSize Video::FrameSizeOf(const Feed &feed) const {
+    if (feed.region) {
+        const RegionPlane &luma = std::get<RegionWork>(pipes_[*feed.region]->work).planes[0];
+        return {luma.width, luma.height};
+    }
+    if (scaled_) return *scaled_;
+    Size size = SizeOf(feed.channel);
+    return {size.width, size.height};
+}
+
+uint64_t Video::Render(const Feed &feed, const pattern::Layout &layout, std::span<uint8_t> out) {
+    if (feed.region) {
+        const Pipe &region = *pipes_[*feed.region];
+        RenderRegion(std::get<RegionWork>(region.work), layout, out, regionLine_);
+        return region.frames;
+    }
+    const uint32_t channel = feed.channel;
     uint32_t input = InputOf(channel);
     auto adjustment = [&](uint32_t code) {
         auto found = adjustments_.find({input, code});
@@ -450,15 +592,23 @@ void Video::Write(uint32_t slot, uint32_t member, Surface &surface, Member &targ
     pattern::Adjustments adjustments{adjustment(kBrightness), adjustment(kContrast), adjustment(kSaturation),
                                      adjustment(kHue)};
     pattern::Sensor sensor = camera_ ? LinkPicture(camera_(), channels_[channel].config) : pattern::Sensor{};
-    const pattern::Generator &generator = GeneratorFor(layout, adjustments, {board_.number, input}, sensor);
-    size_t length = std::min(layout.Size(), target.target.capacity);
-    if (scratch_.size() < layout.Size()) scratch_.resize(layout.Size());
-    generator.Render(channels_[channel].frames, scratch_);
-    WriteHost(target.target.segments, std::span(scratch_).first(length));
-    target.held = true;
-    ++frames_;
-    done.push_back({SurfaceId(slot, member), tick, surface.source, layout.width, layout.height,
-                    static_cast<uint32_t>(channels_[channel].frames), surface.drops, kVideoSignalPresent});
+    const pattern::Scene scene{board_.number, input};
+    const uint64_t frame = channels_[channel].frames;
+    if (!feed.mosaic) {
+        GeneratorFor(layout, adjustments, scene, sensor).Render(frame, out);
+        return frame;
+    }
+    // The input's mosaic as 8-bit samples, demosaiced, then stored in the destination's format.
+    pattern::Layout mosaic = pattern::StandardLayout(kFormatMono8, layout.width, layout.height);
+    mosaic_.resize(mosaic.Size());
+    GeneratorFor(mosaic, adjustments, scene, sensor).Render(frame, mosaic_);
+    Demosaic(mosaic_, layout.width, layout.height, *feed.mosaic, demosaiced_);
+    for (uint32_t y = 0; y < layout.height; ++y)
+        for (uint32_t x = 0; x < layout.width; ++x) {
+            pattern::Rgb colour = demosaiced_[size_t{y} * layout.width + x];
+            pattern::PutPixel(layout, x, y, {colour, pattern::ToGrey(colour), 8}, out);
+        }
+    return frame;
 }
 
 }  // namespace korvo::emulator

@@ -18,10 +18,17 @@
 // - A Camera Link camera, where one is attached (a Birch), makes the picture of digital
 //   inputs: its frame size is the default size, and the configuration's mode, Bayer mosaic
 //   and offsets decide how the board reads its frame (devices/camera_link/link_picture.h).
+// - Pipes (video/pipes.h) hold slots too. A destination whose source value is a slot (below
+//   16) takes what the pipe there gives out: the picture of the input at the chain's end (of
+//   the board's current input for a device source), in colour where a Bayer pipe lies on the
+//   way; a region pipe's rectangle of device memory, whatever the input. A slot that holds no
+//   pipe gives nothing. A video-output pipe also writes each frame into its display
+//   destination, a surface of its own under its output slot that the host releases as any.
 #pragma once
 
 #include "bus/host_memory.h"
 #include "devices/camera_link/camera.h"
+#include "video/pipes.h"
 
 #include <korvo_wire/surfaces.h>
 #include <korvo_wire/video_config.h>
@@ -52,12 +59,6 @@ struct VideoBoard {
     double fps;  // 0: each input's standard rate
 };
 
-// Where a buffer lies in host memory, resolved once when the surface is set.
-struct HostTarget {
-    std::vector<HostSegment> segments;
-    size_t capacity = 0;
-};
-
 struct FrameSize {
     uint32_t width, height;
 };
@@ -73,6 +74,7 @@ bool IsEmpty(const wire::DestDescriptor &descriptor);
 class Video {
 public:
     static constexpr int32_t kRefused = -1;
+    static constexpr int32_t kMostSide = 8192;  // of a frame
     static constexpr uint32_t kCurrentInput = 0x80000000;
     static constexpr uint32_t kMaxInputs = 16;
 
@@ -103,6 +105,22 @@ public:
     int32_t SetSourceDest(uint32_t slot, const wire::DestDescriptor &descriptor, std::optional<HostTarget> target);
     int32_t Release(uint32_t surfaceId);
     int32_t UnlockDest(uint32_t slot);
+
+    // A pipe of `code` in `slot`, fed by `source`: an input, another pipe's slot, or `slot`
+    // itself (a device source). Answers 0 or kRefused.
+    int32_t SetPipe(uint32_t slot, uint32_t source, uint32_t code, PipeWork work);
+    // The code of the pipe connected in the slot; empty when none is.
+    std::optional<uint32_t> PipeCodeAt(uint32_t slot) const;
+    // Keeps the payload for the slot, connected or not; `work`, what the payload comes to for
+    // the pipe connected there, replaces that pipe's. Answers 0 or kRefused.
+    int32_t SetPipeParams(uint32_t slot, const PipePayload &payload, std::optional<PipeWork> work);
+    // The payload last kept for the slot since the program started; empty when none.
+    std::optional<PipePayload> PipeParamsAt(uint32_t slot) const;
+    // Every slot that holds a pipe or has parameters, in slot order.
+    std::vector<PipeView> Pipes() const;
+    // Whether a video-output pipe in `pipeSlot` may show its frames under `slot`: nothing else
+    // is there.
+    bool OutputSlotFree(uint32_t slot, uint32_t pipeSlot) const;
 
     // The size the board's scaler delivers frames at in place of the input's; empty: the
     // input's own.
@@ -136,10 +154,24 @@ private:
         std::vector<std::optional<Member>> members;  // one for a plain destination
         uint32_t next = 0;
         uint32_t drops = 0;
+        std::optional<uint32_t> outputOf = std::nullopt;  // the slot of the video-output pipe it is the display of
     };
     struct Size {
         uint32_t width, height;
         double fps;
+    };
+    struct Pipe {
+        uint32_t code;
+        uint32_t source;
+        PipeWork work;
+        uint64_t frames = 0;  // made by a region pipe
+    };
+    // Where a destination's frames come from: the input's channel at the end of its chain, or a
+    // region pipe; and the mosaic a Bayer pipe on the way turns into colour.
+    struct Feed {
+        uint32_t channel = 0;
+        std::optional<uint32_t> region;  // the region pipe's slot
+        std::optional<pattern::Sensor::Sampling> mosaic;
     };
 
     void Run();
@@ -148,8 +180,20 @@ private:
     // Late buffers released by now take their frame; the others drop it.
     void Finish(uint32_t tick, std::vector<wire::FrameDoneEvent> &done,
                 const std::vector<std::pair<uint32_t, uint32_t>> &late);
-    void Write(uint32_t slot, uint32_t member, Surface &surface, Member &target, uint32_t channel, uint32_t tick,
+    void Write(uint32_t slot, uint32_t member, Surface &surface, Member &target, const Feed &feed, uint32_t tick,
                std::vector<wire::FrameDoneEvent> &done);
+    // Empty when the chain of pipes from `source` ends at no input (a slot without a pipe, a
+    // loop).
+    std::optional<Feed> FeedOf(uint32_t source) const;
+    // The feed's frame into the layout, at `size` unless the layout has its own; answers the
+    // frame's number.
+    uint64_t Render(const Feed &feed, const pattern::Layout &layout, std::span<uint8_t> out);
+    // The size of the feed's frames before a destination's own.
+    FrameSize FrameSizeOf(const Feed &feed) const;
+    // The slot holds nothing any more (nor the display of a video-output pipe in it).
+    void Vacate(uint32_t slot);
+    // The display destination of the video-output pipe in `slot`, afresh, under its output slot.
+    void PlaceOutput(uint32_t slot);
     bool Active() const { return running_ && capturing_; }
     bool Held(const std::pair<uint32_t, uint32_t> &due) const;
     uint32_t ChannelCount() const;
@@ -176,9 +220,14 @@ private:
     std::set<uint32_t> noSignal_;
     CameraSource camera_;  // empty: no camera
     std::optional<FrameSize> scaled_;
-    std::array<std::optional<Surface>, wire::kSurfaceSlots> surfaces_;
+    std::array<std::optional<Surface>, wire::kSurfaceSlots> surfaces_;  // destinations
+    std::array<std::optional<Pipe>, wire::kSurfaceSlots> pipes_;        // a slot holds either
+    std::array<std::optional<PipePayload>, wire::kSurfaceSlots> pipeParams_;
     std::vector<std::unique_ptr<pattern::Generator>> generators_;  // recent pictures, newest last
     std::vector<uint8_t> scratch_;
+    std::vector<uint8_t> mosaic_;           // a Bayer pipe's input
+    std::vector<pattern::Rgb> demosaiced_;  // and its output
+    std::vector<uint8_t> regionLine_;
     std::atomic<uint64_t> frames_{0};
     std::atomic<uint64_t> drops_{0};
     std::thread thread_;  // last: it runs on everything above

@@ -54,6 +54,7 @@ uint32_t AdjustmentCodeOf(const GUID &kind) {
 
 CDM642::CDM642() {
     slotFree_.fill(true);
+    pipeSlots_.fill(PipeSlot::kNone);
     if (auto guid = platform::CreateGuid())
         std::memcpy(&instance_, guid->data(), sizeof instance_);
     else
@@ -66,8 +67,7 @@ HRESULT CDM642::Open(int32_t boardIndex) { return OpenBoard(boardIndex, 0); }
 
 HRESULT CDM642::OpenEx(const void *, uint32_t) { return E_FAIL; }
 
-// Pipes and source parameters belong to the models that have them.
-HRESULT CDM642::CreatePipe(const GUID &, IUnknown **) { return E_NOTIMPL; }
+// Source parameters belong to the models that have them.
 HRESULT CDM642::SetSourceParams(const void *) { return E_NOTIMPL; }
 
 // --- Register, memory and command primitives ---------------------------------------------

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace korvo {
@@ -116,11 +117,26 @@ public:
     HRESULT Receive(uint32_t *length, void *buffer, uint32_t timeoutMs) override;
 
     // Surfaces: a destination or container gets a slot and is described to the DSP;
-    // `source` travels with it (an input, or kCurrentInputSource).
+    // `source` travels with it (an input, kCurrentInputSource, or a pipe's slot). A board
+    // pipe of this board brings its own slot and code instead.
     static constexpr uint32_t kCurrentInputSource = 0x80000000;
-    HRESULT AttachDestination(uint32_t source, IUnknown *destination, uint32_t *slot);
+    HRESULT AttachDestination(uint32_t source, IUnknown *destination, uint32_t *slot) EXCLUDES(slotLock_);
     HRESULT AllocateSurfaceSlot(uint32_t *slot) EXCLUDES(slotLock_);
     HRESULT FreeSurfaceSlot(uint32_t slot) EXCLUDES(slotLock_);
+    // Locks a destination's memory for the board and gives the descriptor the DSP is sent.
+    HRESULT PrepareDestination(IDestinationDescriptor5 *destination, wire::DestDescriptor *descriptor);
+
+    // Board pipes (board_pipes.cpp). The DSP code the board runs `pipe` with; nothing for a
+    // pipe it does not run.
+    std::optional<uint32_t> PipeCodeOf(const GUID &pipe) const;
+    // A pipe's slot is held from its creation until the pipe goes: a connection that feeds
+    // the pipe ends without freeing it. Releasing it empties the slot for the DSP and frees
+    // it; a slot the board gave back at its close is left alone.
+    void ReleasePipeSlot(uint32_t slot) EXCLUDES(slotLock_);
+    // A surface the DSP fills without a connection of its own (the video-output pipe's
+    // display destination under its output slot), so that its frames reach its callback.
+    void MapSurface(uint32_t slot, IUnknown *destination) { surfaces_.Add(slot, destination); }
+    ComPtr<IUnknown> UnmapSurface(uint32_t slot) { return surfaces_.Take(slot); }
     // Runs before every destination callback of the board.
     virtual HRESULT BeforeDestinationCallback(IDestinationDescriptor5 *destination, IUnknown *info) { return S_OK; }
 
@@ -168,7 +184,6 @@ protected:
     // For a model's own sources (the Birch HD's audio): the destinations by slot, and
     // locking a destination's memory for the board, which gives the descriptor the DSP is sent.
     SurfaceMap &Surfaces() { return surfaces_; }
-    HRESULT PrepareDestination(IDestinationDescriptor5 *destination, wire::DestDescriptor *descriptor);
 
 private:
     HRESULT ConfigureMemoryInterface(uint32_t index);
@@ -176,6 +191,14 @@ private:
     HRESULT ChangeRegister(uint32_t dspAddress, uint32_t set, uint32_t clear);
     void ShutDownLastUser();
     HRESULT AttachContainer(uint32_t source, IDestinationDescriptorContainer *container, uint32_t *slot);
+    // A board pipe of this board fed by `source`: the pipe's own slot and code, no descriptor.
+    HRESULT AttachPipe(uint32_t source, IPipe2 &pipe, uint32_t pipeSlot, uint32_t *slot) EXCLUDES(slotLock_);
+    // The lowest slot free in every process that has the board open, now taken; nothing
+    // when all are in use.
+    std::optional<uint32_t> TakeSlotLocked() REQUIRES(slotLock_);
+    // The end of the connection in `slot`: the slot is free again, unless a pipe holds it
+    // (then only the pipe's feed ends).
+    HRESULT EndSurface(uint32_t slot) EXCLUDES(slotLock_);
     HRESULT SendEmptySurface(uint32_t slot);
     // Gives the buffer of a surface back to the DSP; `reply` gets the DSP's answer.
     HRESULT ReleaseSurface(uint32_t surfaceId, uint32_t *reply);
@@ -204,6 +227,10 @@ private:
     platform::Mutex slotLock_;
     std::array<bool, wire::kSurfaceSlots> slotFree_ GUARDED_BY(slotLock_);
     std::unique_ptr<SurfaceSlotTable> slotTable_ GUARDED_BY(slotLock_);
+    // The slots board pipes hold, and whether a source feeds each (one at a time: a second
+    // would replace the first's connection in the DSP, and its disconnect end the second's).
+    enum class PipeSlot : uint8_t { kNone, kHeld, kFed };
+    std::array<PipeSlot, wire::kSurfaceSlots> pipeSlots_ GUARDED_BY(slotLock_);
     SurfaceMap surfaces_;
     GUID instance_{};  // tells this board's page tables and buffers from another board's
     // Made at open and dropped at close, like the channel: its forced lines are shared by

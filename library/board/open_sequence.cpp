@@ -226,6 +226,8 @@ HRESULT CDM642::Close() {
         for (uint32_t slot = 0; slot < wire::kSurfaceSlots; ++slot)
             if (!std::exchange(slotFree_[slot], true) && slotTable_) slotTable_->Give(slot);
         slotTable_.reset();
+        // Pipes that outlive the close hold nothing any more: theirs may be another's later.
+        pipeSlots_.fill(PipeSlot::kNone);
     }
     triggerLines_.reset();
     commandMutex_.reset();

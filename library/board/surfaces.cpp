@@ -12,15 +12,32 @@ namespace {
 constexpr uint32_t kSurfaceTimeoutMs = 10000;
 constexpr uint32_t kReleaseTimeoutMs = 1000;
 
+// A board pipe: a pipe that holds a surface slot of its own (the codec plug-in's do not).
+ComPtr<IPipe2> BoardPipeOf(IUnknown *object, uint32_t *slot) {
+    auto pipe = QueryAs<IPipe2>(object, IID_IPipe2);
+    if (pipe && Succeeded(pipe->GetSlot(slot))) return pipe;
+    return {};
+}
+
+bool SameObject(IUnknown *a, IUnknown *b) {
+    auto identityA = QueryAs<IUnknown>(a, IID_IUnknown), identityB = QueryAs<IUnknown>(b, IID_IUnknown);
+    return identityA && identityA.get() == identityB.get();
+}
+
 }  // namespace
+
+std::optional<uint32_t> CDM642::TakeSlotLocked() {
+    if (!slotTable_) return std::nullopt;
+    std::optional<uint32_t> taken = slotTable_->Take();
+    if (taken) slotFree_[*taken] = false;
+    return taken;
+}
 
 HRESULT CDM642::AllocateSurfaceSlot(uint32_t *slot) {
     if (!slot) return E_POINTER;
     platform::MutexLock guard(slotLock_);
-    if (!slotTable_) return E_FAIL;
-    std::optional<uint32_t> taken = slotTable_->Take();
+    std::optional<uint32_t> taken = TakeSlotLocked();
     if (!taken) return E_FAIL;
-    slotFree_[*taken] = false;
     *slot = *taken;
     return S_OK;
 }
@@ -32,6 +49,18 @@ HRESULT CDM642::FreeSurfaceSlot(uint32_t slot) {
     slotFree_[slot] = true;
     if (slotTable_) slotTable_->Give(slot);
     return S_OK;
+}
+
+HRESULT CDM642::EndSurface(uint32_t slot) {
+    if (slot >= wire::kSurfaceSlots) return E_FAIL;
+    {
+        platform::MutexLock guard(slotLock_);
+        if (pipeSlots_[slot] != PipeSlot::kNone) {
+            pipeSlots_[slot] = PipeSlot::kHeld;
+            return S_OK;
+        }
+    }
+    return FreeSurfaceSlot(slot);
 }
 
 HRESULT CDM642::Connect(IUnknown *destination, uint32_t *cookie) {
@@ -60,6 +89,8 @@ HRESULT CDM642::AttachDestination(uint32_t source, IUnknown *destination, uint32
     if (!destination || !slot) return E_POINTER;
     if (auto container = QueryAs<IDestinationDescriptorContainer>(destination, IID_IDestinationDescriptorContainer))
         return AttachContainer(source, container.get(), slot);
+    uint32_t pipeSlot = 0;
+    if (auto pipe = BoardPipeOf(destination, &pipeSlot)) return AttachPipe(source, *pipe, pipeSlot, slot);
     auto dest = QueryAs<IDestinationDescriptor5>(destination, IID_IDestinationDescriptor5);
     if (!dest) return E_NOINTERFACE;
 
@@ -85,6 +116,34 @@ HRESULT CDM642::AttachDestination(uint32_t source, IUnknown *destination, uint32
         return E_FAIL;
     }
     *slot = taken;
+    return S_OK;
+}
+
+HRESULT CDM642::AttachPipe(uint32_t source, IPipe2 &pipe, uint32_t pipeSlot, uint32_t *slot) {
+    ComPtr<IUnknown> owner;
+    GUID kind{};
+    if (Failed(pipe.GetBoard(owner.put())) || !SameObject(owner.get(), static_cast<IBaseDevice6 *>(this)) ||
+        Failed(pipe.GetPipeGuid(&kind)) || pipeSlot >= wire::kSurfaceSlots)
+        return E_FAIL;
+    std::optional<uint32_t> code = PipeCodeOf(kind);
+    if (!code) return E_FAIL;
+    {
+        platform::MutexLock guard(slotLock_);
+        // Only a pipe of this open board, and only one source at a time.
+        if (pipeSlots_[pipeSlot] != PipeSlot::kHeld) return E_FAIL;
+        pipeSlots_[pipeSlot] = PipeSlot::kFed;
+    }
+    wire::SetSurfaceBlock block{};
+    DebugPrint("set surface command size %d (offset of memory ID %d)\n", int(sizeof block), int(wire::kMemoryIdOffset));
+    block.slot = pipeSlot;
+    block.source = source;
+    block.pipeCode = *code;
+    if (Failed(SendCommandResult(wire::CMD_SET_SURFACE, &block, sizeof block, kSurfaceTimeoutMs, 0, nullptr))) {
+        platform::MutexLock guard(slotLock_);
+        if (pipeSlots_[pipeSlot] == PipeSlot::kFed) pipeSlots_[pipeSlot] = PipeSlot::kHeld;
+        return E_FAIL;
+    }
+    *slot = pipeSlot;
     return S_OK;
 }
 
@@ -123,7 +182,9 @@ HRESULT CDM642::AttachContainer(uint32_t source, IDestinationDescriptorContainer
     for (uint32_t i = 0; i < count; ++i) {
         ComPtr<IDestinationDescriptor5> member;
         if (Failed(container->GetItem(member.put(), i))) return fail(true);
-        if (QueryAs<IPipeStage>(member.get(), IID_IPipeStage)) return fail(true);
+        uint32_t pipeSlot = 0;
+        if (QueryAs<IPipeStage>(member.get(), IID_IPipeStage) || BoardPipeOf(member.get(), &pipeSlot))
+            return fail(true);
         wire::DestEntryBlock entry{i, taken, {}};
         if (Failed(PrepareDestination(member.get(), &entry.descriptor))) return fail(true);
         prepared.push_back(member);
@@ -139,7 +200,7 @@ HRESULT CDM642::AttachContainer(uint32_t source, IDestinationDescriptorContainer
 HRESULT CDM642::Disconnect(uint32_t cookie) {
     HRESULT sent = SendEmptySurface(cookie);
     DebugPrint("Delete surface index %d\n", int(cookie));
-    if (Failed(FreeSurfaceSlot(cookie))) return E_FAIL;
+    if (Failed(EndSurface(cookie))) return E_FAIL;
     ComPtr<IUnknown> connected = surfaces_.Take(cookie);
     if (auto container =
             QueryAs<IDestinationDescriptorContainer>(connected.get(), IID_IDestinationDescriptorContainer)) {

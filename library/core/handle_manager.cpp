@@ -47,18 +47,19 @@ int CHandleManager::LookupHandle(KvHandle handle, IUnknown **object, HandleAttac
     return 0;
 }
 
-void CHandleManager::DestroyHandle(KvHandle handle) {
+int CHandleManager::DestroyHandle(KvHandle handle) {
     Entry entry;
     {
         platform::MutexLock guard(lock_);
         auto it = entries_.find(handle);
-        if (it == entries_.end()) return;
+        if (it == entries_.end()) return -1;
         entry = std::move(it->second);
         entries_.erase(it);
     }
     // Outside the lock: the attachment's cleanup and the object's release may call exports.
     entry.attachment.reset();
     entry.object->Release();
+    return 0;
 }
 
 }  // namespace korvo

@@ -38,8 +38,9 @@ public:
     int RemoveHandle(KvHandle handle) EXCLUDES(lock_);
     // 0 and the entry's object and attachment (no reference added), or -1 when absent.
     int LookupHandle(KvHandle handle, IUnknown **object, HandleAttachment **attachment) EXCLUDES(lock_);
-    // Removes the entry, destroys its attachment and releases its object once.
-    void DestroyHandle(KvHandle handle) EXCLUDES(lock_);
+    // Removes the entry, destroys its attachment and releases its object once; returns 0,
+    // or -1 when the handle is not in the table.
+    int DestroyHandle(KvHandle handle) EXCLUDES(lock_);
 
 private:
     // Lives until process detach, which deletes it; its last Release leaves it alone.

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace korvo::platform {
 namespace {
 
@@ -25,17 +27,19 @@ std::string DynamicLibrary::FileName(const std::string &nameOrPath) {
     return "lib" + nameOrPath.substr(0, nameOrPath.rfind('.')) + ".so";
 }
 
-std::unique_ptr<DynamicLibrary> DynamicLibrary::Load(const std::string &nameOrPath) {
-    std::string file = FileName(nameOrPath);
+std::unique_ptr<DynamicLibrary> DynamicLibrary::Load(const std::string &nameOrPath, LookFirst first) {
+    const std::string file = FileName(nameOrPath);
+    std::vector<std::string> tries = {file};
     // A module of ours sits beside the library. Looked for there by its full path, since a
     // loader that stands between (a sanitizer's, for one) hides the library's run path.
     if (file.find('/') == std::string::npos)
         if (std::string beside = OwnFolder() + file;
             beside.find('/') != std::string::npos && access(beside.c_str(), F_OK) == 0)
-            file = beside;
-    void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return nullptr;
-    return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
+            tries.insert(first == LookFirst::kBesideLibrary ? tries.begin() : tries.end(), beside);
+    for (const std::string &name : tries)
+        if (void *handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL))
+            return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
+    return nullptr;
 }
 
 DynamicLibrary::~DynamicLibrary() { dlclose(handle_); }

@@ -1,7 +1,7 @@
 // What a test host needs to hand the DSP program memory to write into, as the library
 // does: user buffers locked and registered as paged buffer objects, destination
-// descriptors and the surface command around them, parameter blocks as words, and the
-// host's interrupt event.
+// descriptors and the surface command around them, parameter blocks as words, the host's
+// interrupt event and the events it announces.
 #pragma once
 
 #include "dsp_host.h"
@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace korvo::test {
@@ -53,6 +55,7 @@ public:
         auto *list = reinterpret_cast<uint32_t *>(memory_);
         list[0] = list[0] * record.pageSize + static_cast<uint32_t>(lock.userAddress % record.pageSize);
         for (uint32_t i = 1; i < record.pageCount; ++i) list[i] *= record.pageSize;
+        busAddress_ = list[0];
 
         uint32_t listBytes = record.pageCount * 4;
         id_ = host.Command(wire::CMD_ALLOC_PAGED_BUFFER, Block({}))->front();
@@ -71,7 +74,10 @@ public:
     }
     ~PagedBuffer() { munmap(memory_, size_); }
     uint32_t Id() const { return id_; }
+    // Of the first byte, where locking wrote the page list: how a host names the page table.
+    uint32_t BusAddress() const { return busAddress_; }
     const uint8_t *Data() const { return memory_; }
+    uint8_t *Data() { return memory_; }
     uint8_t *Tail() const { return memory_ + length_; }  // the rest of the last page
 
 private:
@@ -79,6 +85,7 @@ private:
     size_t size_;
     uint8_t *memory_;
     uint32_t id_ = 0;
+    uint32_t busAddress_ = 0;
 };
 
 inline wire::DestDescriptor Descriptor(uint32_t format, int32_t width, int32_t height, uint32_t memoryId,
@@ -111,5 +118,21 @@ struct Interrupt : EventFd {
             throw std::runtime_error("event not registered");
     }
 };
+
+// Waits for the next event's interrupt and takes the event; empty when none comes in time.
+inline std::optional<std::pair<uint32_t, wire::FrameDoneEvent>> NextEvent(DspHost &host, const Interrupt &interrupt) {
+    if (!interrupt.WaitSignalled()) return std::nullopt;
+    interrupt.Take();
+    uint32_t code = host.Word(wire::kEventCode);
+    wire::FrameDoneEvent event;
+    std::vector<uint8_t> bytes = host.Read(wire::kEventPayload, sizeof event);
+    std::memcpy(&event, bytes.data(), sizeof event);
+    if (!host.TakeEvent()) return std::nullopt;
+    return std::pair{code, event};
+}
+
+inline bool Release(DspHost &host, uint32_t surfaceId) {
+    return host.Command(wire::CMD_RELEASE_SURFACE, std::vector<uint32_t>{surfaceId})->front() == 0;
+}
 
 }  // namespace korvo::test

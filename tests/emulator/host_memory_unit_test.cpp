@@ -90,19 +90,22 @@ struct Range {
     // How many pieces it takes; empty where two driver buffers may happen to lie side by side
     // in the emulator's own address space, and merge.
     std::optional<size_t> segments;
+    uint32_t reached;   // bytes from its start on that lie in reachable memory without a gap
+    bool deviceMemory;  // it lies in the driver's buffers alone
 };
 
 const Range kRanges[] = {
-    {"inside a driver buffer", kFirstBuffer + 0x100, 0x100, true, 1},
-    {"a whole driver buffer", kSecondBuffer, kPage, true, 1},
-    {"across two driver buffers", kSecondBuffer - 0x80, 0x100, true, std::nullopt},
-    {"from a driver buffer into a locked page", kLockedStart - 0x100, 0x200, true, 2},
-    {"inside a locked page", kLockedStart + 0x10, 0x20, true, 1},
-    {"across every locked page, which lie together in their owner", kLockedStart + 0x800, 2 * kPage, true, 1},
-    {"from the last locked page into nothing", kLockedStart + kLockedPages *kPage - 0x10, 0x20, false, {}},
-    {"from nothing into a driver buffer", kFirstBuffer - 0x10, 0x20, false, {}},
-    {"nowhere", 0x1000, 0x10, false, {}},
-    {"past the end of the bus", 0xFFFFFFF0, 0x20, false, {}},
+    {"inside a driver buffer", kFirstBuffer + 0x100, 0x100, true, 1, 0x100, true},
+    {"a whole driver buffer", kSecondBuffer, kPage, true, 1, kPage, true},
+    {"across two driver buffers", kSecondBuffer - 0x80, 0x100, true, std::nullopt, 0x100, true},
+    {"from a driver buffer into a locked page", kLockedStart - 0x100, 0x200, true, 2, 0x200, false},
+    {"inside a locked page", kLockedStart + 0x10, 0x20, true, 1, 0x20, false},
+    {"across every locked page, which lie together in their owner", kLockedStart + 0x800, 2 * kPage, true, 1, 2 * kPage,
+     false},
+    {"from the last locked page into nothing", kLockedStart + kLockedPages *kPage - 0x10, 0x20, false, {}, 0x10, false},
+    {"from nothing into a driver buffer", kFirstBuffer - 0x10, 0x20, false, {}, 0, false},
+    {"nowhere", 0x1000, 0x10, false, {}, 0, false},
+    {"past the end of the bus", 0xFFFFFFF0, 0x20, false, {}, 0, false},
 };
 
 TEST_F(HostMemory, BusRangesResolveIntoTheMemoryBehindThem) {
@@ -116,6 +119,43 @@ TEST_F(HostMemory, BusRangesResolveIntoTheMemoryBehindThem) {
         }
         EXPECT_EQ(Contents(segments), Marks(range.busAddress, range.length));
     }
+}
+
+TEST_F(HostMemory, AReachGoesAsFarAsTheMemoryWithoutAGap) {
+    for (const Range &range : kRanges) {
+        SCOPED_TRACE(range.what);
+        std::vector<HostSegment> segments;
+        ASSERT_EQ(host_.Reach(range.busAddress, range.length, segments), range.reached);
+        EXPECT_EQ(Contents(segments), Marks(range.busAddress, range.reached));
+    }
+}
+
+TEST_F(HostMemory, DeviceMemoryIsTheDriversBuffersAlone) {
+    for (const Range &range : kRanges) {
+        SCOPED_TRACE(range.what);
+        std::vector<HostSegment> segments;
+        EXPECT_EQ(host_.Resolve(range.busAddress, range.length, segments, emulator::BusReach::kDeviceMemory),
+                  range.deviceMemory);
+    }
+}
+
+// A driver buffer's last 0x100 bytes and the first locked page's first 0x100: 16 lines of
+// 0x20 bytes, 0x10 of them pixels.
+TEST_F(HostMemory, LinesAreWrittenWithoutWhatLiesBetweenThemAndReadBackAcrossSegments) {
+    constexpr uint32_t kStart = kLockedStart - 0x100, kLength = 0x200, kPitch = 0x20, kLine = 0x10;
+    std::vector<HostSegment> segments;
+    ASSERT_TRUE(host_.Resolve(kStart, kLength, segments));
+    ASSERT_EQ(segments.size(), 2u);
+    emulator::WriteHostLines(segments, std::vector<uint8_t>(kLength, 0xEE), kPitch, kLine);
+    std::vector<uint8_t> expected = Marks(kStart, kLength);
+    for (uint32_t at = 0; at < kLength; ++at)
+        if (at % kPitch < kLine) expected[at] = 0xEE;
+    EXPECT_EQ(host_.Read(kStart, kLength), expected);
+
+    std::vector<uint8_t> read(0x30);
+    ASSERT_TRUE(emulator::ReadHost(segments, 0xF0, read));
+    EXPECT_EQ(read, std::vector<uint8_t>(expected.begin() + 0xF0, expected.begin() + 0x120));
+    EXPECT_FALSE(emulator::ReadHost(segments, kLength - 0x10, read)) << "past the segments' end";
 }
 
 TEST_F(HostMemory, ReadsGiveTheBytesOfReachableRangesOnly) {

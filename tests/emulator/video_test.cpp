@@ -27,22 +27,6 @@ using namespace wire;
 
 constexpr uint32_t kRefused = 0xFFFFFFFF;
 
-// Waits for the next event's interrupt and takes the event; empty when none comes in time.
-std::optional<std::pair<uint32_t, FrameDoneEvent>> NextEvent(DspHost &host, const Interrupt &interrupt) {
-    if (!interrupt.WaitSignalled()) return std::nullopt;
-    interrupt.Take();
-    uint32_t code = host.Word(kEventCode);
-    FrameDoneEvent event;
-    std::vector<uint8_t> bytes = host.Read(kEventPayload, sizeof event);
-    std::memcpy(&event, bytes.data(), sizeof event);
-    if (!host.TakeEvent()) return std::nullopt;
-    return std::pair{code, event};
-}
-
-bool Release(DspHost &host, uint32_t surfaceId) {
-    return host.Command(CMD_RELEASE_SURFACE, std::vector<uint32_t>{surfaceId})->front() == 0;
-}
-
 TEST(Video, FramesGoIntoAPagedBufferAndWaitForTheirRelease) {
     RunningEmulator emulator({"--boards", "birch:1", "--fps", "200"});
     DspHost host(emulator, 0);
@@ -135,9 +119,30 @@ TEST(Video, FramesGoIntoAFlatBufferInDriverMemoryAndFollowNewParameters) {
     EXPECT_EQ(event->second.width, 16u);
     EXPECT_EQ(event->second.height, 24u);
 
-    // An empty descriptor disconnects the slot: no more frames, and its id is unknown.
-    ASSERT_TRUE(host.Command(CMD_SET_SURFACE, SurfaceWords(1, 0, DestDescriptor{})));
+    // A block of zeros apart from the slot disconnects it: no more frames, and its id is unknown.
+    ASSERT_TRUE(host.Command(CMD_SET_SURFACE, WordsOf(SetSurfaceBlock{1, 0, 0, 0, {}})));
     EXPECT_EQ(host.Command(CMD_RELEASE_SURFACE, std::vector<uint32_t>{SurfaceId(1, 0)})->front(), kRefused);
+}
+
+// A host that registers no buffer object for pageable memory names its page table by the
+// address of the list (the buffer's first byte), as a display surface's destination does.
+TEST(Video, ADestinationNamedByItsPageTablesAddressTakesFrames) {
+    RunningEmulator emulator({"--boards", "alder:2", "--fps", "200"});
+    DspHost host(emulator, 0);
+    Interrupt interrupt(host);
+    ASSERT_TRUE(host.Boot(wire::kModelAlder, 2));
+    PagedBuffer buffer(host, 32 * 24 * 4);
+    DestDescriptor descriptor = Descriptor(kFormatRgb32, 32, 24, 0, buffer.Data());
+    descriptor.buffers[0].physAddress = buffer.BusAddress() + kPage;  // no table's list lies there
+    EXPECT_EQ(host.Command(CMD_SET_SURFACE, SurfaceWords(2, 0x80000000, descriptor))->front(), kRefused);
+    descriptor.buffers[0].physAddress = buffer.BusAddress();
+    ASSERT_EQ(host.Command(CMD_SET_SURFACE, SurfaceWords(2, 0x80000000, descriptor))->front(), 0u);
+    ASSERT_TRUE(host.Command(CMD_CAPTURE, std::vector<uint32_t>{0, 0xFFFFFFFF}));
+    auto event = NextEvent(host, interrupt);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->second.surfaceId, SurfaceId(2, 0));
+    EXPECT_EQ(buffer.Data()[(24 * 32 - 1) * 4 + 3], 0) << "the last pixel too: the table covers the buffer";
+    EXPECT_EQ(buffer.Data()[1 * 4 + 2], pattern::kBarLevel);  // white: B, G, R, X
 }
 
 // At a rate slow enough that each release comes within half a frame even on a busy machine

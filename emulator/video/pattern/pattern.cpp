@@ -312,104 +312,97 @@ Rgb Generator::Adjust(Rgb c) const {
 
 // Every pixel of `area` (widened to whole chroma samples), into the format's planes.
 void Generator::Draw(const Rect &area, uint64_t frame, std::span<uint8_t> out) const {
-    const uint32_t format = layout_.format;
-    const std::array<Plane, 3> &p = layout_.planes;
     uint32_t x0 = area.x & ~1u, y0 = area.y & ~1u;
     uint32_t x1 = std::min(layout_.width, (area.x + area.width + 1) & ~1u);
     uint32_t y1 = std::min(layout_.height, (area.y + area.height + 1) & ~1u);
-    const uint32_t monoShift = (format & 0xFF00) == 0x200 ? (format & 0xFF) - 8 : 0;
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x) PutPixel(layout_, x, y, SampleAt(x, y, frame), out);
+}
 
-    for (uint32_t y = y0; y < y1; ++y) {
-        size_t row0 = p[0].offset + size_t{y} * p[0].pitch;
-        size_t row1 = p[1].offset + size_t{y} * p[1].pitch;
-        size_t row2 = p[2].offset + size_t{y} * p[2].pitch;
-        for (uint32_t x = x0; x < x1; ++x) {
-            Sample sample = SampleAt(x, y, frame);
-            const Rgb c = sample.colour;
-            switch (format) {
-            case 0x0F:
-                Put16(out, row0 + 2 * x, static_cast<uint16_t>((c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3));
-                break;
-            case 0x10:
-                Put16(out, row0 + 2 * x, static_cast<uint16_t>((c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3));
-                break;
-            case 0x18:
-                Put8(out, row0 + 3 * x, c.b), Put8(out, row0 + 3 * x + 1, c.g), Put8(out, row0 + 3 * x + 2, c.r);
-                break;
-            case 0x2018:
-                Put8(out, row0 + 3 * x, c.r), Put8(out, row0 + 3 * x + 1, c.g), Put8(out, row0 + 3 * x + 2, c.b);
-                break;
-            case 0x1018: Put8(out, row0 + x, c.r), Put8(out, row1 + x, c.g), Put8(out, row2 + x, c.b); break;
-            case 0x10C: {
-                Yuv q = ToYuv(c);
-                Put8(out, row0 + x, q.y);
-                if (x % 2 == 0 && y % 2 == 0 && x / 2 < p[1].width && y / 2 < p[1].height) {
-                    size_t at = size_t{y / 2} * p[1].pitch + x / 2;
-                    Put8(out, p[1].offset + at, q.u), Put8(out, p[2].offset + at, q.v);
-                }
-                break;
-            }
-            case 0x111: {
-                Yuv q = ToYuv(c);
-                Put8(out, row0 + x, q.y);
-                if (x % 2 == 0 && x / 2 < p[1].width) Put8(out, row1 + x / 2, q.u), Put8(out, row2 + x / 2, q.v);
-                break;
-            }
-            case 0x1118: {
-                Yuv q = ToYuv(c);
-                Put8(out, row0 + x, q.y), Put8(out, row1 + x, q.u), Put8(out, row2 + x, q.v);
-                break;
-            }
-            case 0x120: {
-                Yuv q = ToYuv(c);
-                Put16(out, row0 + 2 * x, static_cast<uint16_t>(q.y << 2));
-                if (x % 2 == 0 && x / 2 < p[1].width)
-                    Put16(out, row1 + x, static_cast<uint16_t>(q.u << 2)),
-                        Put16(out, row2 + x, static_cast<uint16_t>(q.v << 2));
-                break;
-            }
-            case 0x1130: {
-                Yuv q = ToYuv(c);
-                Put16(out, row0 + 2 * x, static_cast<uint16_t>(q.y << 2));
-                Put16(out, row1 + 2 * x, static_cast<uint16_t>(q.u << 2));
-                Put16(out, row2 + 2 * x, static_cast<uint16_t>(q.v << 2));
-                break;
-            }
-            case 0x10F:
-            case 0x110: {
-                size_t pair = row0 + 4 * size_t{x / 2};
-                if (4 * size_t{x / 2} + 4 > p[0].pitch) break;  // an odd last pixel has no pair
-                Yuv q = ToYuv(c);
-                bool uyvy = format == 0x10F;
-                if (x % 2 == 0) {
-                    Put8(out, pair + (uyvy ? 1 : 0), q.y);
-                    Put8(out, pair + (uyvy ? 0 : 1), q.u);
-                    Put8(out, pair + (uyvy ? 2 : 3), q.v);
-                } else {
-                    Put8(out, pair + (uyvy ? 3 : 2), q.y);
-                }
-                break;
-            }
-            case 0x208:
-            case 0x808: Put8(out, row0 + x, static_cast<uint8_t>(sample.level >> (sample.bits - 8))); break;
-            case 0x20A:
-            case 0x20C:
-            case 0x20D:
-            case 0x210: {
-                // A sample narrower than the format is shifted up; a wider one loses its low bits.
-                uint32_t formatBits = 8 + monoShift;
-                uint32_t level = sample.bits <= formatBits ? sample.level << (formatBits - sample.bits)
-                                                           : sample.level >> (sample.bits - formatBits);
-                Put16(out, row0 + 2 * x, static_cast<uint16_t>(level));
-                break;
-            }
-            case 0x408: Put8(out, row0 + x, static_cast<uint8_t>(sample.level >> (sample.bits - 8))); break;
-            default:  // 32-bit: B, G, R, X
-                Put8(out, row0 + 4 * x, c.b), Put8(out, row0 + 4 * x + 1, c.g), Put8(out, row0 + 4 * x + 2, c.r);
-                Put8(out, row0 + 4 * x + 3, 0);
-                break;
-            }
+void PutPixel(const Layout &layout, uint32_t x, uint32_t y, const Sample &sample, std::span<uint8_t> out) {
+    const uint32_t format = layout.format;
+    const std::array<Plane, 3> &p = layout.planes;
+    const uint32_t monoShift = (format & 0xFF00) == 0x200 ? (format & 0xFF) - 8 : 0;
+    const size_t row0 = p[0].offset + size_t{y} * p[0].pitch;
+    const size_t row1 = p[1].offset + size_t{y} * p[1].pitch;
+    const size_t row2 = p[2].offset + size_t{y} * p[2].pitch;
+    const Rgb c = sample.colour;
+    switch (format) {
+    case 0x0F: Put16(out, row0 + 2 * x, static_cast<uint16_t>((c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3)); break;
+    case 0x10: Put16(out, row0 + 2 * x, static_cast<uint16_t>((c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3)); break;
+    case 0x18: Put8(out, row0 + 3 * x, c.b), Put8(out, row0 + 3 * x + 1, c.g), Put8(out, row0 + 3 * x + 2, c.r); break;
+    case 0x2018:
+        Put8(out, row0 + 3 * x, c.r), Put8(out, row0 + 3 * x + 1, c.g), Put8(out, row0 + 3 * x + 2, c.b);
+        break;
+    case 0x1018: Put8(out, row0 + x, c.r), Put8(out, row1 + x, c.g), Put8(out, row2 + x, c.b); break;
+    case 0x10C: {
+        Yuv q = ToYuv(c);
+        Put8(out, row0 + x, q.y);
+        if (x % 2 == 0 && y % 2 == 0 && x / 2 < p[1].width && y / 2 < p[1].height) {
+            size_t at = size_t{y / 2} * p[1].pitch + x / 2;
+            Put8(out, p[1].offset + at, q.u), Put8(out, p[2].offset + at, q.v);
         }
+        break;
+    }
+    case 0x111: {
+        Yuv q = ToYuv(c);
+        Put8(out, row0 + x, q.y);
+        if (x % 2 == 0 && x / 2 < p[1].width) Put8(out, row1 + x / 2, q.u), Put8(out, row2 + x / 2, q.v);
+        break;
+    }
+    case 0x1118: {
+        Yuv q = ToYuv(c);
+        Put8(out, row0 + x, q.y), Put8(out, row1 + x, q.u), Put8(out, row2 + x, q.v);
+        break;
+    }
+    case 0x120: {
+        Yuv q = ToYuv(c);
+        Put16(out, row0 + 2 * x, static_cast<uint16_t>(q.y << 2));
+        if (x % 2 == 0 && x / 2 < p[1].width)
+            Put16(out, row1 + x, static_cast<uint16_t>(q.u << 2)),
+                Put16(out, row2 + x, static_cast<uint16_t>(q.v << 2));
+        break;
+    }
+    case 0x1130: {
+        Yuv q = ToYuv(c);
+        Put16(out, row0 + 2 * x, static_cast<uint16_t>(q.y << 2));
+        Put16(out, row1 + 2 * x, static_cast<uint16_t>(q.u << 2));
+        Put16(out, row2 + 2 * x, static_cast<uint16_t>(q.v << 2));
+        break;
+    }
+    case 0x10F:
+    case 0x110: {
+        size_t pair = row0 + 4 * size_t{x / 2};
+        if (4 * size_t{x / 2} + 4 > p[0].pitch) break;  // an odd last pixel has no pair
+        Yuv q = ToYuv(c);
+        bool uyvy = format == 0x10F;
+        if (x % 2 == 0) {
+            Put8(out, pair + (uyvy ? 1 : 0), q.y);
+            Put8(out, pair + (uyvy ? 0 : 1), q.u);
+            Put8(out, pair + (uyvy ? 2 : 3), q.v);
+        } else {
+            Put8(out, pair + (uyvy ? 3 : 2), q.y);
+        }
+        break;
+    }
+    case 0x208:
+    case 0x808:
+    case 0x408: Put8(out, row0 + x, static_cast<uint8_t>(sample.level >> (sample.bits - 8))); break;
+    case 0x20A:
+    case 0x20C:
+    case 0x20D:
+    case 0x210: {
+        // A sample narrower than the format is shifted up; a wider one loses its low bits.
+        uint32_t formatBits = 8 + monoShift;
+        uint32_t level = sample.bits <= formatBits ? sample.level << (formatBits - sample.bits)
+                                                   : sample.level >> (sample.bits - formatBits);
+        Put16(out, row0 + 2 * x, static_cast<uint16_t>(level));
+        break;
+    }
+    default:  // 32-bit: B, G, R, X
+        Put8(out, row0 + 4 * x, c.b), Put8(out, row0 + 4 * x + 1, c.g), Put8(out, row0 + 4 * x + 2, c.r);
+        Put8(out, row0 + 4 * x + 3, 0);
+        break;
     }
 }
 

@@ -103,6 +103,11 @@ struct Sample {
 // The Bayer mosaic's colour at a pixel of the camera's frame: 0 red, 1 green, 2 blue.
 uint32_t BayerComponent(Sensor::Sampling sampling, uint32_t x, uint32_t y);
 
+// Stores the sample as pixel (x, y) of the layout: the colour in the colour formats, the level
+// in the monochrome ones. Formats whose pixels share chroma take it from the even pixel
+// (the even line's in 4:2:0), so a picture is written whole, pixel by pixel, in any order.
+void PutPixel(const Layout &layout, uint32_t x, uint32_t y, const Sample &sample, std::span<uint8_t> out);
+
 // Where the parts of the picture lie in a width × height frame.
 struct Geometry {
     uint32_t barsBottom;  // the bars fill rows 0 .. barsBottom-1, eight equal columns
