@@ -59,12 +59,14 @@ int main(int argc, char **argv) {
 
     // Every slot taken: the board refuses its own pipes.
     std::vector<std::vector<uint8_t>> buffers(16, std::vector<uint8_t>(256));
-    std::vector<KvHandle> connections;
-    for (auto &buffer : buffers)
-        connections.push_back(
-            kvCreateSurfaceConnection(device, kvCreateDestFromBuffer(buffer.data(), 16, 16, KV_FORMAT_MONO8)));
+    std::vector<KvHandle> destinations, connections;
+    for (auto &buffer : buffers) {
+        destinations.push_back(kvCreateDestFromBuffer(buffer.data(), 16, 16, KV_FORMAT_MONO8));
+        connections.push_back(kvCreateSurfaceConnection(device, destinations.back()));
+    }
     Say("board pipe, no slot free", kvCreatePipeStage(device, &KV_PIPE_CODE2, Block({2}).data()));
     for (KvHandle connection : connections) kvDeleteSurfaceConnection(connection);
+    for (KvHandle destination : destinations) kvDeleteDest(destination);
     kvCloseDevice(device);
     return 0;
 }
