@@ -1,7 +1,6 @@
-// JPEG through libjpeg: 24-bit RGB, library defaults, quality 75, baseline.
-//
-// libjpeg's standard error manager ends the process on any error. Ours records the
-// message and jumps back to the compress call instead, so a failed save is a result.
+// JPEG through libjpeg: 24-bit RGB, library defaults, quality 75, baseline. Errors inside
+// libjpeg come back as a result (jpeg_error_trap.h).
+#include "jpeg_error_trap.h"
 #include "output_file.h"
 #include "pixel_rows.h"
 #include "writers.h"
@@ -15,24 +14,10 @@
 namespace korvo::imaging {
 namespace {
 
-struct ErrorTrap {
-    jpeg_error_mgr manager;  // libjpeg hands back this address, so it comes first
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void Escape(j_common_ptr info) {
-    auto *trap = reinterpret_cast<ErrorTrap *>(info->err);
-    (*info->err->format_message)(info, trap->message);
-    std::longjmp(trap->jump, 1);
-}
-
-// Warnings (corrupt-data notices) only matter to decoders; keep them off stderr.
-void Ignore(j_common_ptr) {}
-
 // The error manager may leave this function by longjmp at any library call, so it holds
 // no object with a destructor: everything it uses is owned by the caller.
-bool Compress(jpeg_compress_struct &info, ErrorTrap &trap, std::FILE *file, const FrameView &frame, std::uint8_t *row) {
+bool Compress(jpeg_compress_struct &info, JpegErrorTrap &trap, std::FILE *file, const FrameView &frame,
+              std::uint8_t *row) {
     if (setjmp(trap.jump)) return false;
     jpeg_create_compress(&info);
     jpeg_stdio_dest(&info, file);
@@ -59,11 +44,9 @@ bool WriteJpeg(const FrameView &frame, const std::filesystem::path &path, std::s
     OutputFile file(path, error);
     if (!file.Stream()) return false;
 
-    ErrorTrap trap{};
+    JpegErrorTrap trap{};
     jpeg_compress_struct info{};
-    info.err = jpeg_std_error(&trap.manager);
-    trap.manager.error_exit = Escape;
-    trap.manager.output_message = Ignore;
+    info.err = trap.Install();
     const bool compressed = Compress(info, trap, file.Stream(), frame, row.data());
     jpeg_destroy_compress(&info);
     if (!compressed) {

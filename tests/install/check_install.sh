@@ -8,7 +8,7 @@ trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
 
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
-for file in lib/libkorvo.so include/korvo/korvo.h lib/pkgconfig/korvo.pc lib/cmake/Korvo/KorvoConfig.cmake bin/korvo-emulator; do
+for file in lib/libkorvo.so lib/libkvcodec.so include/korvo/korvo.h include/korvo/jpeg_pipe_params.h lib/pkgconfig/korvo.pc lib/cmake/Korvo/KorvoConfig.cmake bin/korvo-emulator; do
     [ -e "$prefix/$file" ] || { echo "missing $file"; exit 1; }
 done
 soname=$(objdump -p "$prefix/lib/libkorvo.so" | awk '/SONAME/ {print $2}')

@@ -35,13 +35,22 @@ bool Capture::Connect(const CaptureRequest &request, const ChannelReceiver &rece
         return false;
     }
     Connected &connected = connected_.emplace_back();
-    connected.memory =
-        std::make_unique<FrameMemory>(request.memory, FrameBytes(request.formatCode, request.width, request.height));
+    const PipeInput input{request.formatCode, request.width, request.height, request.memory};
+    if (request.pipe) {
+        connected.pipe = std::make_unique<InsertedPipe>(board_.Handle(), source, *request.pipe, input);
+        source = connected.pipe->Output();
+        if (!source) return false;
+    }
+    const DestinationShape shape =
+        request.pipe ? ShapeBehind(*request.pipe, input)
+                     : DestinationShape{request.formatCode, request.width, request.height,
+                                        FrameBytes(request.formatCode, request.width, request.height)};
+    connected.memory = std::make_unique<FrameMemory>(request.memory, shape.bytes);
     if (!connected.memory->Pixels()) return false;
-    connected.destination = connected.memory->CreateDestination(request.width, request.height, request.formatCode);
+    connected.destination = connected.memory->CreateDestination(shape.width, shape.height, shape.format);
     if (!connected.destination || kvSetDestCallback(connected.destination, receiver.callback, receiver.context) != 0) {
-        std::fprintf(stderr, "kvcapture: cannot make a %dx%d destination of format 0x%x\n", request.width,
-                     request.height, request.formatCode);
+        std::fprintf(stderr, "kvcapture: cannot make a %dx%d destination of format 0x%x\n", shape.width, shape.height,
+                     shape.format);
         return false;
     }
     connected.connection = kvCreateSurfaceConnection(source, connected.destination);
@@ -57,6 +66,7 @@ Capture::~Capture() {
     for (Connected &connected : connected_) {
         if (connected.destination) kvSetDestCallback(connected.destination, nullptr, nullptr);
         if (connected.connection) kvDeleteSurfaceConnection(connected.connection);
+        connected.pipe.reset();
         if (connected.destination) kvDeleteDest(connected.destination);
     }
 }

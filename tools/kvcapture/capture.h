@@ -6,6 +6,7 @@
 #include "boards.h"
 #include "frame_memory.h"
 #include "inputs.h"
+#include "inserted_pipe.h"
 
 #include <korvo/korvo.h>
 
@@ -29,6 +30,9 @@ struct CaptureRequest {
     // Runs on the board's service thread for every frame.
     KvDestCallback callback = nullptr;
     void *context = nullptr;
+    // A pipe between each input and its destination; the format and size are then the
+    // pipe's input, and the destinations are what the pipe delivers (ShapeBehind).
+    const PipeChoice *pipe = nullptr;
 };
 
 // One channel's destination, and the callback that gets its frames.
@@ -62,6 +66,7 @@ public:
 
 private:
     struct Connected {
+        std::unique_ptr<InsertedPipe> pipe;
         std::unique_ptr<FrameMemory> memory;
         KvHandle destination = 0;
         KvHandle connection = 0;

@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include "pipe_choice.h"
+
 namespace kvcapture {
 namespace {
 
@@ -41,7 +43,7 @@ const std::vector<Command> &Commands() {
         {"stream", "capture frames without saving them and report rate, drops and CPU cost",
          "kvcapture stream " + kBoard +
              " [--frames N] [--format CODE] [--width W --height H] [--memory user|device] [--channels LIST]"
-             " [--display] [input options]" +
+             " [--display] [--pipe NAME [--pipe-param KEY=VALUE,...] [--output PATH]] [input options]" +
              "\n  --frames N          frames to capture (default 100; with --channels, on each channel)"
              "\n  --format CODE       destination format code, e.g. 0x208 (default), 0x18, 0x20"
              "\n  --width, --height   destination size (default 640x480)"
@@ -51,6 +53,15 @@ const std::vector<Command> &Commands() {
              "\n                      channel=K frames=N drops=D fps=F, then the total line prefixed \"total\""
              "\n  --display           show the frames (of the first channel) in a window while they stream;"
              "\n                      needs an X display ($DISPLAY)"
+             "\n  --pipe NAME         frames through a pipe: " +
+             PipeNames() +
+             "\n                      jpeg: the codec plug-in compresses each frame (--format: what the board"
+             "\n                      writes into it, 0x20 by default, or 0x18, 0x2018, 0x208, 0x10f, 0x110);"
+             "\n                      region: a rectangle of the input's picture; the others run on the board"
+             "\n  --pipe-param LIST   the pipe's parameters: jpeg quality=1..100; bayer pattern=rggb|grbg|gbrg|bggr;"
+             "\n                      region left=X,top=Y,right=X,bottom=Y (default the whole picture);"
+             "\n                      any board pipe wordN=VALUE, word N (0 to 47) of its 192-byte payload"
+             "\n  --output PATH       with --pipe jpeg: each frame's JPEG to a file, %d the frame number from 0"
              "\nPrints one line: frames=N drops=D fps=F cpu_us_per_frame=C, where drops are the frames the"
              "\nboard could not deliver and C the CPU time of this process while capturing, per frame."
              "\nShows the rate once a second on standard error when that is a terminal." +

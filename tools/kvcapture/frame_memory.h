@@ -20,6 +20,8 @@ public:
     ~FrameMemory();
 
     uint8_t *Pixels() const { return pixels_; }
+    // The device memory's handle; 0 for a buffer of this process.
+    KvHandle DeviceHandle() const { return deviceMemory_; }
     // A destination over this memory, or 0.
     KvHandle CreateDestination(int width, int height, int formatCode) const;
 

@@ -1,11 +1,14 @@
 // kvcapture stream: N frames into one destination, or into one destination per channel of
 // a board that captures several at once, each frame given back to the board at once; with
-// the rate, the drops and the host's CPU cost per frame.
+// the rate, the drops and the host's CPU cost per frame. With --pipe, through a pipe
+// (inserted_pipe.h); the JPEG pipe's pictures can be saved as files.
 #include "capture.h"
 #include "channel_list.h"
 #include "commands.h"
 #include "display_window.h"
 #include "formats.h"
+#include "frame_file_saver.h"
+#include "frame_files.h"
 #include "stream_display.h"
 
 #include <sys/resource.h>
@@ -145,19 +148,41 @@ std::optional<std::vector<int>> ReadChannels(const Options &options, const Board
     return channels;
 }
 
+// --output, which saves the jpeg pipe's pictures: false (having said why) when it is given
+// without that pipe, for several channels, or for several frames without %d.
+bool ReadOutput(const Options &options, const std::optional<PipeChoice> &pipe, long long frames) {
+    if (!options.Has("--output")) return true;
+    const char *problem = !pipe || pipe->kind != PipeKind::Jpeg ? "--output goes with --pipe jpeg"
+                          : options.Has("--channels")           ? "--output takes frames of one channel"
+                          : frames > 1 && !HasFrameNumber(options.Value("--output"))
+                              ? "more than one frame needs %d in the output path"
+                              : nullptr;
+    if (problem) std::fprintf(stderr, "kvcapture: %s\n", problem);
+    return !problem;
+}
+
 }  // namespace
 
 int Stream(const Arguments &arguments) {
-    auto options = Options::Parse(
-        arguments,
-        CaptureOptions({{"--format", true}, {"--memory", true}, {"--channels", true}, {"--display", false}}));
+    auto options = Options::Parse(arguments, CaptureOptions({{"--format", true},
+                                                             {"--memory", true},
+                                                             {"--channels", true},
+                                                             {"--display", false},
+                                                             {"--pipe", true},
+                                                             {"--pipe-param", true},
+                                                             {"--output", true}}));
     if (!options) return kExitBadRequest;
     auto board = ReadBoardChoice(*options);
     long long frames = 100, width = 640, height = 480;
+    std::optional<PipeChoice> pipe;
     if (!board || !options->ReadNumber("--frames", 1, 100000000, frames) ||
-        !options->ReadNumber("--width", 16, 8192, width) || !options->ReadNumber("--height", 16, 8192, height))
+        !options->ReadNumber("--width", 16, 8192, width) || !options->ReadNumber("--height", 16, 8192, height) ||
+        !ReadPipeChoice(*options, pipe) || !ReadOutput(*options, pipe, frames))
         return kExitBadRequest;
-    auto format = ParseFormatCode(options->ValueOr("--format", "0x208"));
+    if (pipe && pipe->kind == PipeKind::Region && !RegionInside(*pipe, int(width), int(height))) return kExitBadRequest;
+    // The JPEG pipe compresses colour unless asked for another format.
+    auto format =
+        ParseFormatCode(options->ValueOr("--format", pipe && pipe->kind == PipeKind::Jpeg ? "0x20" : "0x208"));
     if (!format) {
         std::fprintf(stderr, "kvcapture: unknown format code '%s' (e.g. 0x208, 0x18, 0x20)\n",
                      options->Value("--format").c_str());
@@ -184,8 +209,15 @@ int Stream(const Arguments &arguments) {
         counters.push_back(std::make_unique<FrameCounter>(uint32_t(frames)));
         receivers.push_back({channel, FrameCounter::OnFrame, counters.back().get()});
     }
+    std::unique_ptr<FrameFileSaver> saver;
+    if (options->Has("--output")) {
+        saver = std::make_unique<FrameFileSaver>(options->Value("--output"), uint32_t(frames), FrameCounter::OnFrame,
+                                                 counters.front().get());
+        receivers.front() = {receivers.front().channel, FrameFileSaver::OnFrame, saver.get()};
+    }
     CaptureRequest request{*board,     *input,      *format,
                            int(width), int(height), memory == "device" ? MemoryKind::Device : MemoryKind::User};
+    request.pipe = pipe ? &*pipe : nullptr;
     Capture capture(request, receivers);
     if (!capture.IsReady()) return kExitFailed;
     std::optional<StreamDisplay> shown;  // goes before the capture closes the board
@@ -198,6 +230,10 @@ int Stream(const Arguments &arguments) {
     const double cpu = CpuSeconds() - cpuAtStart;
     capture.Stop();
     if (!complete) return kExitFailed;
+    if (auto failure = saver ? saver->Failure() : std::nullopt) {
+        std::fprintf(stderr, "kvcapture: %s\n", failure->c_str());
+        return kExitFailed;
+    }
     const Totals totals = Sum(counters);
     if (options->Has("--channels")) {
         for (size_t i = 0; i < counters.size(); ++i)
