@@ -7,7 +7,8 @@
 // lane, 16-bit dot products give each channel's N - 1 exactly (colour_formula.h), and float
 // divides it by 1000 (truncated; N - 1 needs 19 bits, float holds 24 exactly, and 0.001f lies
 // above 0.001 so a multiple of 1000 never drops below its quotient). A dot product gives back
-// the remainder, 999 for the pixels on an integer, which the formula then writes.
+// the remainder, 999 for the pixels on an integer; the blocks holding one are then written again
+// by the formula in double lanes.
 #include "capture/colour_kernels.h"
 
 // GCC 12's AVX-512 intrinsics start their results from a deliberately undefined vector, which
