@@ -92,12 +92,24 @@ __mmask64 StoreMask(const RgbLayout &layout) {
 
 KORVO_AVX512 __m512i Load(const Bytes64 &bytes) { return _mm512_loadu_si512(bytes.data()); }
 
+// The numerators reach the float divide without a conversion: each lane holds the bits of the
+// float 2^23 + N - 1 + 300000 (a float from 2^23 up has a step of 1, so the integer added to
+// 2^23's bits is its value; N - 1 + 300000 lies in 0..2^20), the offset keeping it positive.
+// One fused multiply-add then gives (2^23 + m) * 0.001f - (2^23 * 0.001f + 300), rounded once:
+// m * 0.001f - 300 with m = N - 1 + 300000, which is (N - 1) * 0.001f plus 300 * (1000 * 0.001f
+// - 1), under 2e-5. The constant is a float exactly (a multiple of 2^-10 below 2^14), and the
+// result lies within 1e-4 of (N - 1) / 1000, never below it for N - 1 >= 0: truncated, it is the
+// quotient as before. The remainder comes out offset by the same bits.
+constexpr int32_t kFloatBits = 0x4B000000 + 300000;
+constexpr float kFloatOffset = 8388608.0f * 0.001f + 300.0f;
+static_assert(double(kFloatOffset) == 8388608.0 * double(0.001f) + 300.0, "the offset must be exact");
+
 struct Constants {
     __m512i lumaV, lumaU, scatter;
     __m512i red, greenV, greenU, blue;
     __m512i redBias, greenBias, blueBias;
     __m512i minusThousand, lastRemainder;
-    __m512 thousandth;
+    __m512 thousandth, floatOffset;
     __mmask64 store;
 };
 
@@ -110,20 +122,23 @@ KORVO_AVX512 Constants MakeConstants(YuvLayout source, const RgbLayout &layout) 
             _mm512_set1_epi32(WordWeights(kLuma, kGreenV)),
             _mm512_set1_epi32(WordWeights(0, kGreenU)),
             _mm512_set1_epi32(WordWeights(kLuma, kBlueU)),
-            _mm512_set1_epi32(kRedBias),
-            _mm512_set1_epi32(kGreenBias),
-            _mm512_set1_epi32(kBlueBias),
+            _mm512_set1_epi32(kRedBias + kFloatBits),
+            _mm512_set1_epi32(kGreenBias + kFloatBits),
+            _mm512_set1_epi32(kBlueBias + kFloatBits),
             _mm512_set1_epi32(WordWeights(-1000, 0)),
-            _mm512_set1_epi32(998),
+            _mm512_set1_epi32(998 + kFloatBits),
             _mm512_set1_ps(0.001f),
+            _mm512_set1_ps(-kFloatOffset),
             StoreMask(layout)};
 }
 
-// trunc(numerator / 1000), and in `remainder` the numerator less 1000 times that: 999 where
-// N sits on an integer, at most 998 anywhere else.
-KORVO_AVX512_STEP __m512i Quotient(__m512i numerator, const Constants &k, __m512i &remainder) {
-    const __m512i quotient = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(numerator), k.thousandth));
-    remainder = _mm512_dpwssd_epi32(numerator, quotient, k.minusThousand);
+// trunc((N - 1) / 1000) from the float bits of N - 1 (above), and in `remainder` N - 1 less
+// 1000 times that, offset as the bits are: 999 where N sits on an integer, at most 998
+// anywhere else.
+KORVO_AVX512_STEP __m512i Quotient(__m512i floatBits, const Constants &k, __m512i &remainder) {
+    const __m512i quotient =
+        _mm512_cvttps_epi32(_mm512_fmadd_ps(_mm512_castsi512_ps(floatBits), k.thousandth, k.floatOffset));
+    remainder = _mm512_dpwssd_epi32(floatBits, quotient, k.minusThousand);
     return quotient;
 }
 
