@@ -137,8 +137,8 @@ KORVO_AVX2_STEP __m256i Truncated(__m256d low, __m256d high) {
 }
 
 // The formula itself for the 8 pixels of a block, in doubles, 4 lanes at a time: each product
-// and sum rounded as the scalar formula rounds it (the functions' instruction set has no fused
-// multiply-add to contract them into), then truncated; the packs clamp.
+// and sum rounded as the scalar formula rounds it (the file is compiled without contraction into
+// fused multiply-adds), then truncated; the packs clamp.
 KORVO_AVX2_STEP Channels FormulaChannels(const Gathered &gathered) {
     const __m256i a =
         _mm256_sub_epi32(_mm256_and_si256(gathered.lumaV, _mm256_set1_epi32(0xFFFF)), _mm256_set1_epi32(16));
