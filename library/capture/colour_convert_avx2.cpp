@@ -113,25 +113,71 @@ KORVO_AVX2_STEP __m256i Quotient(__m256i numerator, const Constants &k, __m256i 
     return quotient;
 }
 
-// 8 pixels from their samples to per-lane pixel bytes (as the scatter index lays them out);
-// answers the pixels the formula must write.
-KORVO_AVX2_STEP __m256i ConvertBlock(__m128i samples, const Constants &k, uint32_t &onInteger) {
+// Per pixel lane: the pixel's Y in the low word, its pair's V (`lumaV`) or U (`lumaU`) in the high.
+struct Gathered {
+    __m256i lumaV, lumaU;
+};
+
+KORVO_AVX2_STEP Gathered Gather(__m128i samples, const Constants &k) {
     const __m256i both = _mm256_broadcastsi128_si256(samples);
-    const __m256i lumaV = _mm256_shuffle_epi8(both, k.lumaV);
-    const __m256i lumaU = _mm256_shuffle_epi8(both, k.lumaU);
-    const __m256i redN = _mm256_add_epi32(_mm256_madd_epi16(lumaV, k.red), k.redBias);
-    const __m256i greenN = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_madd_epi16(lumaV, k.greenV), _mm256_madd_epi16(lumaU, k.greenU)), k.greenBias);
-    const __m256i blueN = _mm256_add_epi32(_mm256_madd_epi16(lumaU, k.blue), k.blueBias);
-    __m256i redRemainder, greenRemainder, blueRemainder;
-    const __m256i red = Quotient(redN, k, redRemainder);
-    const __m256i green = Quotient(greenN, k, greenRemainder);
-    const __m256i blue = Quotient(blueN, k, blueRemainder);
-    const __m256i largest = _mm256_max_epi32(_mm256_max_epi32(redRemainder, greenRemainder), blueRemainder);
-    onInteger = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(largest, k.lastRemainder))));
-    // Saturating packs clamp to 0..255.
-    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(blue, green), _mm256_packs_epi32(red, red));
+    return {_mm256_shuffle_epi8(both, k.lumaV), _mm256_shuffle_epi8(both, k.lumaU)};
+}
+
+struct Channels {
+    __m256i red, green, blue;
+};
+
+// Lanes 4 * half.. of 8 32-bit integers as doubles.
+KORVO_AVX2_STEP __m256d Widened(__m256i lanes, int half) {
+    return _mm256_cvtepi32_pd(half ? _mm256_extracti128_si256(lanes, 1) : _mm256_castsi256_si128(lanes));
+}
+
+KORVO_AVX2_STEP __m256i Truncated(__m256d low, __m256d high) {
+    return _mm256_set_m128i(_mm256_cvttpd_epi32(high), _mm256_cvttpd_epi32(low));
+}
+
+// The formula itself for the 8 pixels of a block, in doubles, 4 lanes at a time: each product
+// and sum rounded as the scalar formula rounds it (the file is compiled without contraction into
+// fused multiply-adds), then truncated; the packs clamp.
+KORVO_AVX2_STEP Channels FormulaChannels(const Gathered &gathered) {
+    const __m256i a =
+        _mm256_sub_epi32(_mm256_and_si256(gathered.lumaV, _mm256_set1_epi32(0xFFFF)), _mm256_set1_epi32(16));
+    const __m256i b = _mm256_sub_epi32(_mm256_srli_epi32(gathered.lumaV, 16), _mm256_set1_epi32(128));
+    const __m256i c = _mm256_sub_epi32(_mm256_srli_epi32(gathered.lumaU, 16), _mm256_set1_epi32(128));
+    __m256d red[2], green[2], blue[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m256d luma = _mm256_mul_pd(Widened(a, half), _mm256_set1_pd(1.164));
+        const __m256d bd = Widened(b, half), cd = Widened(c, half);
+        red[half] = _mm256_add_pd(luma, _mm256_mul_pd(bd, _mm256_set1_pd(1.596)));
+        green[half] = _mm256_sub_pd(_mm256_sub_pd(luma, _mm256_mul_pd(bd, _mm256_set1_pd(0.813))),
+                                    _mm256_mul_pd(cd, _mm256_set1_pd(0.391)));
+        blue[half] = _mm256_add_pd(luma, _mm256_mul_pd(cd, _mm256_set1_pd(2.018)));
+    }
+    return {Truncated(red[0], red[1]), Truncated(green[0], green[1]), Truncated(blue[0], blue[1])};
+}
+
+// Per-lane pixel bytes, as the scatter index lays them out; saturating packs clamp each channel
+// to 0..255.
+KORVO_AVX2_STEP __m256i PixelBytes(const Channels &channels, const Constants &k) {
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(channels.blue, channels.green),
+                                              _mm256_packs_epi32(channels.red, channels.red));
     return _mm256_shuffle_epi8(bytes, k.scatter);
+}
+
+// 8 pixels from their samples to per-lane pixel bytes; `onInteger` tells whether one of them
+// sits on an integer, where only the formula decides.
+KORVO_AVX2_STEP __m256i ConvertBlock(const Gathered &gathered, const Constants &k, bool &onInteger) {
+    const __m256i redN = _mm256_add_epi32(_mm256_madd_epi16(gathered.lumaV, k.red), k.redBias);
+    const __m256i greenN = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(gathered.lumaV, k.greenV), _mm256_madd_epi16(gathered.lumaU, k.greenU)),
+        k.greenBias);
+    const __m256i blueN = _mm256_add_epi32(_mm256_madd_epi16(gathered.lumaU, k.blue), k.blueBias);
+    __m256i redRemainder, greenRemainder, blueRemainder;
+    const Channels channels{Quotient(redN, k, redRemainder), Quotient(greenN, k, greenRemainder),
+                            Quotient(blueN, k, blueRemainder)};
+    const __m256i largest = _mm256_max_epi32(_mm256_max_epi32(redRemainder, greenRemainder), blueRemainder);
+    onInteger = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(largest, k.lastRemainder))) != 0;
+    return PixelBytes(channels, k);
 }
 
 KORVO_AVX2_STEP __m128i PackedSamples(const YuvRow &row, size_t pair) {
@@ -160,8 +206,9 @@ KORVO_AVX2_STEP void StoreNarrow(uint8_t *out, __m256i pixels) {
     _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 16), _mm256_extracti128_si256(together, 1));
 }
 
-// The blocks go a chunk at a time: the loop that converts them calls nothing, so that its
-// constants stay in registers, and the formula then writes the chunk's few marked pixels.
+// The blocks go a chunk at a time: the first pass converts them all and notes those with a
+// pixel on an integer (one in twenty of a natural picture) without a branch on them; the second
+// writes the noted blocks again by the formula.
 constexpr size_t kChunkBlocks = 128;
 
 template <__m128i (*Samples)(const YuvRow &, size_t), void (*Store)(uint8_t *, __m256i)>
@@ -170,18 +217,17 @@ KORVO_AVX2 void ConvertBlocks(const YuvRow &row, const RgbLayout &layout, uint8_
     const size_t blockBytes = 2 * kBlockPairs * size_t(layout.bytesPerPixel);
     for (size_t first = 0; first < blocks; first += kChunkBlocks) {
         const size_t count = std::min(kChunkBlocks, blocks - first);
-        uint16_t onInteger[kChunkBlocks];
-        uint32_t any = 0;
-        for (size_t i = 0; i < count; ++i) {
-            const size_t block = first + i;
-            uint32_t mask;
-            Store(out + block * blockBytes, ConvertBlock(Samples(row, block * kBlockPairs), k, mask));
-            onInteger[i] = uint16_t(mask);
-            any |= mask;
+        size_t noted[kChunkBlocks], marked = 0;
+        for (size_t block = first; block < first + count; ++block) {
+            bool onInteger;
+            Store(out + block * blockBytes, ConvertBlock(Gather(Samples(row, block * kBlockPairs), k), k, onInteger));
+            noted[marked] = block;
+            marked += onInteger;
         }
-        if (any)
-            WriteFormulaPixels(row.From(first * kBlockPairs), layout, out + first * blockBytes, onInteger, count,
-                               2 * kBlockPairs);
+        for (size_t i = 0; i < marked; ++i) {
+            const Gathered gathered = Gather(Samples(row, noted[i] * kBlockPairs), k);
+            Store(out + noted[i] * blockBytes, PixelBytes(FormulaChannels(gathered), k));
+        }
     }
 }
 

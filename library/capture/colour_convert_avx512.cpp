@@ -7,7 +7,8 @@
 // lane, 16-bit dot products give each channel's N - 1 exactly (colour_formula.h), and float
 // divides it by 1000 (truncated; N - 1 needs 19 bits, float holds 24 exactly, and 0.001f lies
 // above 0.001 so a multiple of 1000 never drops below its quotient). A dot product gives back
-// the remainder, 999 for the pixels on an integer, which the formula then writes.
+// the remainder, 999 for the pixels on an integer; the blocks holding one are then written again
+// by the formula in double lanes.
 #include "capture/colour_kernels.h"
 
 // GCC 12's AVX-512 intrinsics start their results from a deliberately undefined vector, which
@@ -91,12 +92,24 @@ __mmask64 StoreMask(const RgbLayout &layout) {
 
 KORVO_AVX512 __m512i Load(const Bytes64 &bytes) { return _mm512_loadu_si512(bytes.data()); }
 
+// The numerators reach the float divide without a conversion: each lane holds the bits of the
+// float 2^23 + N - 1 + 300000 (a float from 2^23 up has a step of 1, so the integer added to
+// 2^23's bits is its value; N - 1 + 300000 lies in 0..2^20), the offset keeping it positive.
+// One fused multiply-add then gives (2^23 + m) * 0.001f - (2^23 * 0.001f + 300), rounded once:
+// m * 0.001f - 300 with m = N - 1 + 300000, which is (N - 1) * 0.001f plus 300 * (1000 * 0.001f
+// - 1), under 2e-5. The constant is a float exactly (a multiple of 2^-10 below 2^14), and the
+// result lies within 1e-4 of (N - 1) / 1000, never below it for N - 1 >= 0: truncated, it is the
+// quotient as before. The remainder comes out offset by the same bits.
+constexpr int32_t kFloatBits = 0x4B000000 + 300000;
+constexpr float kFloatOffset = 8388608.0f * 0.001f + 300.0f;
+static_assert(double(kFloatOffset) == 8388608.0 * double(0.001f) + 300.0, "the offset must be exact");
+
 struct Constants {
     __m512i lumaV, lumaU, scatter;
     __m512i red, greenV, greenU, blue;
     __m512i redBias, greenBias, blueBias;
     __m512i minusThousand, lastRemainder;
-    __m512 thousandth;
+    __m512 thousandth, floatOffset;
     __mmask64 store;
 };
 
@@ -109,40 +122,96 @@ KORVO_AVX512 Constants MakeConstants(YuvLayout source, const RgbLayout &layout) 
             _mm512_set1_epi32(WordWeights(kLuma, kGreenV)),
             _mm512_set1_epi32(WordWeights(0, kGreenU)),
             _mm512_set1_epi32(WordWeights(kLuma, kBlueU)),
-            _mm512_set1_epi32(kRedBias),
-            _mm512_set1_epi32(kGreenBias),
-            _mm512_set1_epi32(kBlueBias),
+            _mm512_set1_epi32(kRedBias + kFloatBits),
+            _mm512_set1_epi32(kGreenBias + kFloatBits),
+            _mm512_set1_epi32(kBlueBias + kFloatBits),
             _mm512_set1_epi32(WordWeights(-1000, 0)),
-            _mm512_set1_epi32(998),
+            _mm512_set1_epi32(998 + kFloatBits),
             _mm512_set1_ps(0.001f),
+            _mm512_set1_ps(-kFloatOffset),
             StoreMask(layout)};
 }
 
-// trunc(numerator / 1000), and in `remainder` the numerator less 1000 times that: 999 where
-// N sits on an integer, at most 998 anywhere else.
-KORVO_AVX512_STEP __m512i Quotient(__m512i numerator, const Constants &k, __m512i &remainder) {
-    const __m512i quotient = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(numerator), k.thousandth));
-    remainder = _mm512_dpwssd_epi32(numerator, quotient, k.minusThousand);
+// trunc((N - 1) / 1000) from the float bits of N - 1 (above), and in `remainder` N - 1 less
+// 1000 times that, offset as the bits are: 999 where N sits on an integer, at most 998
+// anywhere else.
+KORVO_AVX512_STEP __m512i Quotient(__m512i floatBits, const Constants &k, __m512i &remainder) {
+    const __m512i quotient =
+        _mm512_cvttps_epi32(_mm512_fmadd_ps(_mm512_castsi512_ps(floatBits), k.thousandth, k.floatOffset));
+    remainder = _mm512_dpwssd_epi32(floatBits, quotient, k.minusThousand);
     return quotient;
 }
 
-// 16 pixels from their samples to `out`; answers the pixels the formula must write.
-KORVO_AVX512_STEP __mmask16 ConvertBlock(__m512i samples, const Constants &k, uint8_t *out) {
+// The formula itself for the 16 pixels of a block, in doubles, 8 lanes at a time: each product
+// and sum rounded as the scalar formula rounds it (explicit round-to-nearest operations, which
+// the compiler cannot contract into fused multiply-adds), then truncated; the packs clamp.
+struct Channels {
+    __m512i red, green, blue;
+};
+
+KORVO_AVX512_STEP __m512i Truncated(__m512d low, __m512d high) {
+    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(low)), _mm512_cvttpd_epi32(high), 1);
+}
+
+constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+
+// Lanes 8 * half.. of 16 32-bit integers as doubles.
+KORVO_AVX512_STEP __m512d Widened(__m512i lanes, int half) {
+    return _mm512_cvtepi32_pd(half ? _mm512_extracti64x4_epi64(lanes, 1) : _mm512_castsi512_si256(lanes));
+}
+
+KORVO_AVX512_STEP __m512d Times(__m512d x, double weight) {
+    return _mm512_mul_round_pd(x, _mm512_set1_pd(weight), kNearest);
+}
+
+// Per pixel lane: the pixel's Y in the low word, its pair's V (`lumaV`) or U (`lumaU`) in the high.
+struct Gathered {
+    __m512i lumaV, lumaU;
+};
+
+KORVO_AVX512_STEP Gathered Gather(__m512i samples, const Constants &k) {
     constexpr __mmask64 kWordLowBytes = 0x5555555555555555;
-    const __m512i lumaV = _mm512_maskz_permutexvar_epi8(kWordLowBytes, k.lumaV, samples);
-    const __m512i lumaU = _mm512_maskz_permutexvar_epi8(kWordLowBytes, k.lumaU, samples);
-    const __m512i redN = _mm512_dpwssd_epi32(k.redBias, lumaV, k.red);
-    const __m512i greenN = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(k.greenBias, lumaV, k.greenV), lumaU, k.greenU);
-    const __m512i blueN = _mm512_dpwssd_epi32(k.blueBias, lumaU, k.blue);
-    __m512i redRemainder, greenRemainder, blueRemainder;
-    const __m512i red = Quotient(redN, k, redRemainder);
-    const __m512i green = Quotient(greenN, k, greenRemainder);
-    const __m512i blue = Quotient(blueN, k, blueRemainder);
-    const __m512i largest = _mm512_max_epi32(_mm512_max_epi32(redRemainder, greenRemainder), blueRemainder);
-    // Saturating packs clamp to 0..255.
-    const __m512i bytes = _mm512_packus_epi16(_mm512_packs_epi32(blue, green), _mm512_packs_epi32(red, red));
+    return {_mm512_maskz_permutexvar_epi8(kWordLowBytes, k.lumaV, samples),
+            _mm512_maskz_permutexvar_epi8(kWordLowBytes, k.lumaU, samples)};
+}
+
+KORVO_AVX512_STEP Channels FormulaChannels(const Gathered &gathered) {
+    const __m512i a =
+        _mm512_sub_epi32(_mm512_and_si512(gathered.lumaV, _mm512_set1_epi32(0xFFFF)), _mm512_set1_epi32(16));
+    const __m512i b = _mm512_sub_epi32(_mm512_srli_epi32(gathered.lumaV, 16), _mm512_set1_epi32(128));
+    const __m512i c = _mm512_sub_epi32(_mm512_srli_epi32(gathered.lumaU, 16), _mm512_set1_epi32(128));
+    __m512d red[2], green[2], blue[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m512d luma = Times(Widened(a, half), 1.164), bd = Widened(b, half), cd = Widened(c, half);
+        red[half] = _mm512_add_round_pd(luma, Times(bd, 1.596), kNearest);
+        green[half] =
+            _mm512_sub_round_pd(_mm512_sub_round_pd(luma, Times(bd, 0.813), kNearest), Times(cd, 0.391), kNearest);
+        blue[half] = _mm512_add_round_pd(luma, Times(cd, 2.018), kNearest);
+    }
+    return {Truncated(red[0], red[1]), Truncated(green[0], green[1]), Truncated(blue[0], blue[1])};
+}
+
+// Saturating packs clamp each channel to 0..255.
+KORVO_AVX512_STEP void Store(const Channels &channels, const Constants &k, uint8_t *out) {
+    const __m512i bytes = _mm512_packus_epi16(_mm512_packs_epi32(channels.blue, channels.green),
+                                              _mm512_packs_epi32(channels.red, channels.red));
     _mm512_mask_storeu_epi8(out, k.store, _mm512_permutexvar_epi8(k.scatter, bytes));
-    return _mm512_cmpgt_epi32_mask(largest, k.lastRemainder);
+}
+
+// 16 pixels from their samples to `out`; answers whether one of them sits on an integer, where
+// only the formula decides.
+KORVO_AVX512_STEP bool ConvertBlock(__m512i samples, const Constants &k, uint8_t *out) {
+    const Gathered gathered = Gather(samples, k);
+    const __m512i redN = _mm512_dpwssd_epi32(k.redBias, gathered.lumaV, k.red);
+    const __m512i greenN =
+        _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(k.greenBias, gathered.lumaV, k.greenV), gathered.lumaU, k.greenU);
+    const __m512i blueN = _mm512_dpwssd_epi32(k.blueBias, gathered.lumaU, k.blue);
+    __m512i redRemainder, greenRemainder, blueRemainder;
+    const Channels channels{Quotient(redN, k, redRemainder), Quotient(greenN, k, greenRemainder),
+                            Quotient(blueN, k, blueRemainder)};
+    const __m512i largest = _mm512_max_epi32(_mm512_max_epi32(redRemainder, greenRemainder), blueRemainder);
+    Store(channels, k, out);
+    return _mm512_cmpgt_epi32_mask(largest, k.lastRemainder) != 0;
 }
 
 KORVO_AVX512_STEP __m512i PackedSamples(const YuvRow &row, size_t pair) {
@@ -156,8 +225,9 @@ KORVO_AVX512_STEP __m512i PlanarSamples(const YuvRow &row, size_t pair) {
     return _mm512_castsi256_si512(_mm256_set_m128i(chroma, luma));
 }
 
-// The blocks go a chunk at a time: the loop that converts them calls nothing, so that its
-// constants stay in registers, and the formula then writes the chunk's few marked pixels.
+// The blocks go a chunk at a time: the first pass converts them all and notes those with a
+// pixel on an integer (about one in ten of a natural picture: well over one in a hundred of its
+// pixels), without a branch on them; the second writes the noted blocks again by the formula.
 constexpr size_t kChunkBlocks = 64;
 
 template <__m512i (*Samples)(const YuvRow &, size_t)>
@@ -166,16 +236,13 @@ KORVO_AVX512 void ConvertBlocks(const YuvRow &row, const RgbLayout &layout, uint
     const size_t blockBytes = 2 * kBlockPairs * size_t(layout.bytesPerPixel);
     for (size_t first = 0; first < blocks; first += kChunkBlocks) {
         const size_t count = std::min(kChunkBlocks, blocks - first);
-        uint16_t onInteger[kChunkBlocks];
-        uint32_t any = 0;
-        for (size_t i = 0; i < count; ++i) {
-            const size_t block = first + i;
-            onInteger[i] = ConvertBlock(Samples(row, block * kBlockPairs), k, out + block * blockBytes);
-            any |= onInteger[i];
+        size_t noted[kChunkBlocks], marked = 0;
+        for (size_t block = first; block < first + count; ++block) {
+            noted[marked] = block;
+            marked += ConvertBlock(Samples(row, block * kBlockPairs), k, out + block * blockBytes);
         }
-        if (any)
-            WriteFormulaPixels(row.From(first * kBlockPairs), layout, out + first * blockBytes, onInteger, count,
-                               2 * kBlockPairs);
+        for (size_t i = 0; i < marked; ++i)
+            Store(FormulaChannels(Gather(Samples(row, noted[i] * kBlockPairs), k)), k, out + noted[i] * blockBytes);
     }
 }
 

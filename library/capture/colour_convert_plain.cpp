@@ -34,17 +34,6 @@ void RgbToYuv422(const uint8_t *pixels, RgbSource source, const Yuv422Planes &pl
 
 }  // namespace
 
-void WriteFormulaPixels(const YuvRow &row, const RgbLayout &layout, uint8_t *out, const uint16_t *masks, size_t count,
-                        size_t pixelsPerMask) {
-    for (size_t m = 0; m < count; ++m) {
-        for (uint32_t mask = masks[m]; mask; mask &= mask - 1) {
-            const size_t pixel = m * pixelsPerMask + size_t(__builtin_ctz(mask));
-            const Yuv samples = PixelSamples(row, pixel);
-            StorePixel(out, layout, pixel, FormulaPixel(samples.y, samples.u, samples.v));
-        }
-    }
-}
-
 const Kernels kPlainKernels = {YuvToRgb, RgbToYuv422};
 
 }  // namespace korvo::colour

@@ -12,8 +12,10 @@
 // channel is floor(N / 1000), clamped. Only where N = 1000k with k >= 1 may the double value fall
 // just below k (truncated to k - 1, depending on how 1.164, 1.596... and each product round): the
 // paths compute floor((N - 1) / 1000), which is that channel everywhere else, and hand the pixels
-// where N - 1 leaves 999 over to FormulaPixel. N = 0 (black) is never handed over: N - 1 = -1
-// truncates to 0 and leaves -1. The exhaustive test compares every (Y, U, V) on every path.
+// where N - 1 leaves 999 over to the formula: FormulaPixel, or the vector paths' own copy of it
+// in double lanes, which rounds each operation the same way. N = 0 (black) is never handed over:
+// N - 1 = -1 truncates to 0 and leaves -1. The exhaustive test compares every (Y, U, V) on every
+// path.
 //
 // RGB to planar 4:2:2 is defined in 16-bit integers and needs nothing of the kind.
 #pragma once

@@ -28,11 +28,6 @@ constexpr int32_t ByteWeights(RgbSource source, const RgbWeights &weights) {
                    uint32_t(uint8_t(int8_t(weights.blue))) << (8 * at.blue));
 }
 
-// The pixels a vector path leaves to the formula (colour_formula.h), written over its own
-// result: bit i of masks[m] stands for pixel m * pixelsPerMask + i of `row` and `out`.
-void WriteFormulaPixels(const YuvRow &row, const RgbLayout &layout, uint8_t *out, const uint16_t *masks, size_t count,
-                        size_t pixelsPerMask);
-
 // Plain C++ for any processor; the tails of the other paths' rows.
 extern const Kernels kPlainKernels;
 // AVX2, on processors that have it.
