@@ -1,0 +1,39 @@
+// The Birch's choice lives where the board model reads its default from.
+#include "camera_link_config.h"
+
+namespace korvoscope {
+namespace {
+
+constexpr const char16_t *kConfigNameKey = u"kvDefaultCLConfig";
+
+}  // namespace
+
+int CCameraLinkConfig::Load(KvHandle) {
+    char16_t text[kValueCapacity] = {};
+    if (GetValue(kConfigNameKey, text, kValueCapacity, u"") != KV_S_OK) return -1;
+    configName_ = text;
+    return 0;
+}
+
+void CCameraLinkConfig::GetDefaultSelection(GUID *configuration, int *source, int *input) {
+    if (configuration &&
+        (configName_.empty() || kvFindCameraConfigW(ConfigHandle(), configName_.c_str(), configuration) != 0))
+        *configuration = KVSOURCECONFIG_CURRENT;
+    if (source) *source = 0;
+    if (input) *input = 0;
+}
+
+HRESULT CCameraLinkConfig::StoreDefaultSelection(const GUID &configuration, int, int) {
+    std::u16string name = configName_.empty() ? kFirstConfigName : configName_;
+    if (AddConfiguration(name.c_str(), configuration) != KV_S_OK) return KV_E_FAIL;
+    if (SetValue(kConfigNameKey, name.c_str()) != KV_S_OK) return KV_E_FAIL;
+    configName_ = name;
+    return KV_S_OK;
+}
+
+int CCameraLinkConfig::InputName(int which, char16_t *buffer, int capacity) {
+    if (which != 0) return -1;
+    return CopyName(u"Camera Link", buffer, capacity);
+}
+
+}  // namespace korvoscope
