@@ -30,9 +30,11 @@ struct Listing {
 // Classes are listed in the order the library reports them (Alder, Birch, Cedar, Birch HD);
 // Birch HD boards are left out.
 const Listing kListings[] = {
-    {"alder:2,alder:2,cedar:1", {u"Alder (1)", u"Alder (2)", u"Cedar (1)"},
+    {"alder:2,alder:2,cedar:1",
+     {u"Alder (1)", u"Alder (2)", u"Cedar (1)"},
      {BoardType::kAlder, BoardType::kAlder, BoardType::kCedar}},
-    {"cedar:1,birchhd:3,birch:5,alder:4", {u"Alder (1)", u"Birch (1)", u"Cedar (1)"},
+    {"cedar:1,birchhd:3,birch:5,alder:4",
+     {u"Alder (1)", u"Birch (1)", u"Cedar (1)"},
      {BoardType::kAlder, BoardType::kBirch, BoardType::kCedar}},
 };
 
