@@ -108,7 +108,10 @@ TEST(StoredConfiguration, AFreshFileGivesTheDefaults) {
 
 // Every input of the table, stored as the analog default and loaded again: the configuration
 // identifiers are the library's of that kind, standard and sampling, and the name is the row's.
-TEST(StoredConfiguration, EveryAnalogInputRoundTripsThroughTheFile) {
+// Closing a file takes the configurations stored through it out of the library's store, so
+// each is stored once (HD-SDI's one row, under its first standard and sampling), in a child
+// process whose store nothing else needs.
+void StoreEveryAnalogInputAndLoadItBack() {
     TempFile file;
     CAnalogConfig analog;
     for (int type = kInputComposite; type <= kInputHdSdi; ++type)
@@ -117,6 +120,7 @@ TEST(StoredConfiguration, EveryAnalogInputRoundTripsThroughTheFile) {
                 SCOPED_TRACE(testing::Message() << "type " << type << " ntsc " << ntsc << " ccir " << ccir);
                 const InputRow *row = FindInputRow(type, ntsc, ccir);
                 ASSERT_NE(row, nullptr);
+                if (type == kInputHdSdi && !(ntsc && ccir)) continue;
                 ASSERT_EQ(analog.Open(file.path.c_str()), KV_S_OK);
                 ASSERT_EQ(analog.StoreDefaultSelection(InputConfiguration(*row), 5, type + 1), KV_S_OK);
                 analog.Close();
@@ -136,6 +140,10 @@ TEST(StoredConfiguration, EveryAnalogInputRoundTripsThroughTheFile) {
             }
     EXPECT_EQ(FindInputRow(8, true, true), nullptr);
     EXPECT_EQ(FindInputRow(kInputHdSdi, false, false), FindInputRow(kInputHdSdi, true, true));
+}
+
+TEST(StoredConfiguration, EveryAnalogInputRoundTripsThroughTheFile) {
+    EXPECT_TRUE(korvo::test::RunInChild(StoreEveryAnalogInputAndLoadItBack));
 }
 
 TEST(StoredConfiguration, YPbPrSyncConfigurationsAreDerivedWithoutSyncOnGreen) {
@@ -190,8 +198,11 @@ TEST(StoredConfiguration, TheCedarKeepsItsStandardAndSource) {
     }
 }
 
-TEST(StoredConfiguration, TheCameraLinkChoiceIsTheBoardsDefault) {
+// In a child process: closing the file takes the stored configuration out of the store.
+void StoreACameraLinkChoiceAndLoadItBack() {
     TempFile file;
+    KvSourceConfig original{};
+    ASSERT_EQ(kvGetSourceConfiguration(&KV_SOURCE_CONFIG_RGB_NTSC, &original), 0);
     CCameraLinkConfig cameraLink;
     ASSERT_EQ(cameraLink.Open(file.path.c_str()), KV_S_OK);
     ASSERT_EQ(cameraLink.StoreDefaultSelection(KV_SOURCE_CONFIG_RGB_NTSC, 0, 0), KV_S_OK);
@@ -201,12 +212,15 @@ TEST(StoredConfiguration, TheCameraLinkChoiceIsTheBoardsDefault) {
     EXPECT_EQ(cameraLink.ConfigName(), CCameraLinkConfig::kFirstConfigName);
     GUID configuration{};
     cameraLink.GetDefaultSelection(&configuration, nullptr, nullptr);
-    KvSourceConfig stored{}, original{};
+    KvSourceConfig stored{};
     ASSERT_EQ(kvGetSourceConfiguration(&configuration, &stored), 0);
-    ASSERT_EQ(kvGetSourceConfiguration(&KV_SOURCE_CONFIG_RGB_NTSC, &original), 0);
     EXPECT_EQ(stored.videoType, original.videoType);
     EXPECT_EQ(stored.syncOnGreen, original.syncOnGreen);
     EXPECT_EQ(NameOf(cameraLink), u"Camera Link");
+}
+
+TEST(StoredConfiguration, TheCameraLinkChoiceIsTheBoardsDefault) {
+    EXPECT_TRUE(korvo::test::RunInChild(StoreACameraLinkChoiceAndLoadItBack));
 }
 
 TEST(StoredConfiguration, WithoutAPathTheLibrarysDefaultFileIsUsed) {
