@@ -19,10 +19,10 @@ namespace {
 
 constexpr int kTabBarId = 1000;
 constexpr int kSideBarId = 1001;
-// Palette colours the tab bar reads as the button face and button shadow; green is high enough
+// Palette colours the tab bar reads as the button face and button shadow; red is high enough
 // that the 8/7 brightening of the background reaches the cap.
-const QColor kButtonFace(182, 230, 140);
-const QColor kButtonShadow(120, 110, 100);
+const QColor kButtonFace(224, 220, 212);
+const QColor kButtonShadow(160, 156, 148);
 
 // The side bar as the main view fills it with two Alders and a Cedar.
 void fillLikeTheView(CXPSideBar &sideBar) {
@@ -374,7 +374,7 @@ private slots:
         const QImage picture = tabs.grab().toImage();
         const QRect selected = tabs.items()[0].rect;
         const QRect other = tabs.items()[1].rect;
-        const QColor brightened(208, 255, 160);
+        const QColor brightened(255, 251, 242);
 
         QCOMPARE(tabs.background(), brightened);
         QCOMPARE(picture.pixelColor(590, 5), brightened);
@@ -384,7 +384,7 @@ private slots:
         QCOMPARE(picture.pixelColor(other.left() + 1, other.top() + 1), brightened);
         QCOMPARE(picture.pixelColor(other.right(), 4), kButtonShadow);
         QVERIFY(pixelsOf(picture, selected.adjusted(8, 3, -1, 0), Qt::black) > 0);
-        QVERIFY(pixelsOf(picture, other.adjusted(8, 3, -1, 0), QColor(90, 82, 75)) > 0);
+        QVERIFY(pixelsOf(picture, other.adjusted(8, 3, -1, 0), QColor(120, 117, 111)) > 0);
         keepScreenshot(picture, "tabbar.png");
     }
 };
