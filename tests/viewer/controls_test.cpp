@@ -6,7 +6,6 @@
 #include "controls/xp_sidebar.h"
 #include "controls/xp_tab.h"
 
-#include <optional>
 
 #include <QFontMetrics>
 #include <QMouseEvent>
