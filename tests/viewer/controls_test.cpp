@@ -6,7 +6,6 @@
 #include "controls/xp_sidebar.h"
 #include "controls/xp_tab.h"
 
-
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QSignalSpy>
