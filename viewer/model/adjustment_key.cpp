@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 std::u16string AdjustmentKey(const GUID &configuration, const GUID &adjustment) {
     KvSourceConfig record{};
@@ -17,4 +17,4 @@ std::u16string AdjustmentKey(const GUID &configuration, const GUID &adjustment) 
     return std::u16string(key, key + std::char_traits<char>::length(key));
 }
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

@@ -6,10 +6,10 @@
 
 #include <string>
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 // "kvAdj_<videoStandard>_<squarePixel>_<videoType>-<adjustment in lower-case hex>", from the
 // record of `configuration`.
 std::u16string AdjustmentKey(const GUID &configuration, const GUID &adjustment);
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

@@ -5,7 +5,7 @@
 #include "input_table.h"
 #include "integer_text.h"
 
-namespace korvoscope {
+namespace korvo::viewer {
 namespace {
 
 constexpr const char16_t *kInputKey = u"kvDefaultAnalogConfigInput";
@@ -78,4 +78,4 @@ int CAnalogConfig::InputName(int which, char16_t *buffer, int capacity) {
     return CopyName(row->name.text, buffer, capacity);
 }
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

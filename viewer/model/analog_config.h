@@ -5,7 +5,7 @@
 
 #include "input_config.h"
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 class CAnalogConfig : public CInputConfig {
 public:
@@ -29,4 +29,4 @@ private:
     int inputIndex_ = 0;
 };
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

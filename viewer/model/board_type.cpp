@@ -3,7 +3,7 @@
 
 #include "identifiers.h"
 
-namespace korvoscope {
+namespace korvo::viewer {
 namespace {
 
 struct BoardClass {
@@ -36,4 +36,4 @@ const ResourceString *ClassName(const GUID &classIdentifier) {
     return board ? &board->name : nullptr;
 }
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

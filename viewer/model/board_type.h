@@ -6,7 +6,7 @@
 
 #include <korvo/korvo.h>
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 // The numbers are the board types other parts of the viewer index by.
 enum class BoardType { kAlder = 0, kBirch = 1, kCedar = 2 };
@@ -17,4 +17,4 @@ BoardType BoardTypeOf(const GUID &classIdentifier);
 // The class's name string ("Alder", "Birch", "Cedar"); null for any other class.
 const ResourceString *ClassName(const GUID &classIdentifier);
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

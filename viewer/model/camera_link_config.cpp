@@ -1,7 +1,7 @@
 // The Birch's choice lives where the board model reads its default from.
 #include "camera_link_config.h"
 
-namespace korvoscope {
+namespace korvo::viewer {
 namespace {
 
 constexpr const char16_t *kConfigNameKey = u"kvDefaultCLConfig";
@@ -36,4 +36,4 @@ int CCameraLinkConfig::InputName(int which, char16_t *buffer, int capacity) {
     return CopyName(u"Camera Link", buffer, capacity);
 }
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

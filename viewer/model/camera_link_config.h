@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 class CCameraLinkConfig : public CInputConfig {
 public:
@@ -30,4 +30,4 @@ private:
     std::u16string configName_;
 };
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

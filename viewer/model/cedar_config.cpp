@@ -5,7 +5,7 @@
 #include "identifiers.h"
 #include "integer_text.h"
 
-namespace korvoscope {
+namespace korvo::viewer {
 namespace {
 
 constexpr const char16_t *kStandardKey = u"kvCedarStandard";
@@ -41,4 +41,4 @@ int CCedarConfig::InputName(int which, char16_t *buffer, int capacity) {
     return CopyName(u"Cedar Input", buffer, capacity);
 }
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

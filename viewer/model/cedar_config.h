@@ -4,7 +4,7 @@
 
 #include "input_config.h"
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 class CCedarConfig : public CInputConfig {
 public:
@@ -23,4 +23,4 @@ private:
     int standard_ = 1;
 };
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace korvoscope {
+namespace korvo::viewer {
 namespace {
 
 constexpr const char *kFallbackPath = "/etc/korvo/kvconfig.kvx";
@@ -50,4 +50,4 @@ std::u16string DefaultConfigFilePath() {
     return korvo::base::Utf8ToUtf16(path).value_or(u"");
 }
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

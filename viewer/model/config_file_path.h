@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 // "kvconfig.kvx" in "korvo" below the user's application-data folder ($XDG_CONFIG_HOME, else
 // ~/.config), both folders made when missing; /etc/korvo/kvconfig.kvx for a user without one.
 std::u16string DefaultConfigFilePath();
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

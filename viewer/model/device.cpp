@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace korvoscope {
+namespace korvo::viewer {
 namespace {
 
 // A camera takes a while to answer a command: the send may wait a second, the reply two.
@@ -71,4 +71,4 @@ int CDevice::SerialExchange(const void *bytes, uint32_t count, void *reply, uint
     return 0;
 }
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 struct SerialSettings {
     int baud;
@@ -61,4 +61,4 @@ private:
     SerialSettings serial_ = kOpenSerialSettings;
 };
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace korvoscope {
+namespace korvo::viewer {
 namespace {
 
 // Room for a device record as large as any library version may fill, all zero to start.
@@ -62,4 +62,4 @@ CDeviceList &Devices() {
     return list;
 }
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

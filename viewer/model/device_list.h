@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 class CDeviceList {
 public:
@@ -41,4 +41,4 @@ private:
 // The process's one list.
 CDeviceList &Devices();
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

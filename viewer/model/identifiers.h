@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 inline bool SameIdentifier(const GUID &a, const GUID &b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

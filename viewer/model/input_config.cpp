@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 CInputConfig::~CInputConfig() { CInputConfig::Close(); }
 
@@ -64,4 +64,4 @@ int CInputConfig::CopyName(const char16_t *name, char16_t *buffer, int capacity)
     return 0;
 }
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

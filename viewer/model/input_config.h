@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 class CInputConfig {
 public:
@@ -62,4 +62,4 @@ private:
     KvHandle config_ = 0;
 };
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

@@ -8,7 +8,7 @@
 
 #include <korvo_base/guid_text.h>
 
-namespace korvoscope {
+namespace korvo::viewer {
 namespace {
 
 constexpr int kRowsPerBlock = 8;
@@ -82,4 +82,4 @@ void KeepDerivedYPbPrSync(int position, const GUID &configuration) {
     derived[position] = configuration;
 }
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

@@ -8,7 +8,7 @@
 
 #include <korvo/korvo.h>
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 // The analog page's codes for the kind of input.
 enum InputType {
@@ -43,4 +43,4 @@ extern const GUID kYPbPrConfigurations[4];
 // Keeps the configuration derived from kYPbPrConfigurations[position].
 void KeepDerivedYPbPrSync(int position, const GUID &configuration);
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 int ParseIntegerText(const char16_t *text) {
     auto narrow = korvo::base::Utf16ToUtf8(text);
@@ -23,4 +23,4 @@ std::u16string IntegerText(int value) {
     return text;
 }
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

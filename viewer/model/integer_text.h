@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 // The number the text starts with (after spaces, with an optional sign), clamped to 32 bits;
 // 0 when it starts with none.
@@ -13,4 +13,4 @@ int ParseIntegerText(const char16_t *text);
 // Decimal text, as values are written.
 std::u16string IntegerText(int value);
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

@@ -2,11 +2,11 @@
 // texts so that pages and tests can name a text by its id.
 #pragma once
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 struct ResourceString {
     int id;
     const char16_t *text;
 };
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

@@ -1,7 +1,7 @@
 // Opening and closing order of the stored-configuration objects.
 #include "stored_configurations.h"
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 void StoredConfigurations::Open(const char16_t *path) {
     analog_.Open(path);
@@ -24,4 +24,4 @@ CInputConfig &StoredConfigurations::ForBoardType(BoardType type) {
     return analog_;
 }
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

@@ -8,7 +8,7 @@
 #include "camera_link_config.h"
 #include "cedar_config.h"
 
-namespace korvoscope {
+namespace korvo::viewer {
 
 class StoredConfigurations {
 public:
@@ -26,4 +26,4 @@ private:
     CCameraLinkConfig cameraLink_;
 };
 
-}  // namespace korvoscope
+}  // namespace korvo::viewer

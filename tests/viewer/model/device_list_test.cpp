@@ -17,9 +17,9 @@ namespace {
 
 using korvo::test::RunInChild;
 using korvo::test::RunningEmulator;
-using korvoscope::BoardType;
-using korvoscope::CDevice;
-using korvoscope::Devices;
+using korvo::viewer::BoardType;
+using korvo::viewer::CDevice;
+using korvo::viewer::Devices;
 
 struct Listing {
     const char *boards;
@@ -91,7 +91,7 @@ TEST(DeviceList, SelectingMakesCurrentAndOpeningSetsTheSerialLineUp) {
     KvHandle opened = birch->Handle();
     EXPECT_EQ(birch->Open(), 0);
     EXPECT_EQ(birch->Handle(), opened) << "opening again keeps the handle";
-    korvoscope::SerialSettings settings = birch->GetSerialSettings();
+    korvo::viewer::SerialSettings settings = birch->GetSerialSettings();
     EXPECT_EQ(settings.baud, 9600);
     EXPECT_EQ(settings.dataBits, 8);
     EXPECT_EQ(settings.parity, 0);

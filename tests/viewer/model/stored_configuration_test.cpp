@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace korvoscope;
+using namespace korvo::viewer;
 
 bool Same(const GUID &a, const GUID &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
