@@ -23,6 +23,9 @@ inline constexpr int WM_ANALOGINPUT = WM_APP + 100;
 inline constexpr int WM_CEDARINPUT = WM_APP + 200;
 // Scroll view → its parent, posted after each scroll.
 inline constexpr int WM_SCROLLED = WM_APP + 300;
+// Camera Link page → view, sent after Apply has stored the page's camera as the Birch's
+// default: re-apply the input. lParam points at the page's CCameraLinkPayload.
+inline constexpr int WM_CAMERALINKINPUT = WM_APP + 400;
 
 class CViewerMessage : public QEvent {
 public:

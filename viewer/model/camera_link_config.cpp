@@ -24,7 +24,10 @@ void CCameraLinkConfig::GetDefaultSelection(GUID *configuration, int *source, in
 }
 
 HRESULT CCameraLinkConfig::StoreDefaultSelection(const GUID &configuration, int, int) {
-    std::u16string name = configName_.empty() ? kFirstConfigName : configName_;
+    return StoreSelectionAs(configName_.empty() ? kFirstConfigName : configName_, configuration);
+}
+
+HRESULT CCameraLinkConfig::StoreSelectionAs(const std::u16string &name, const GUID &configuration) {
     if (AddConfiguration(name.c_str(), configuration) != KV_S_OK) return KV_E_FAIL;
     if (SetValue(kConfigNameKey, name.c_str()) != KV_S_OK) return KV_E_FAIL;
     configName_ = name;

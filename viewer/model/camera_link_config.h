@@ -20,6 +20,9 @@ public:
     // Binds the setting's name (or kFirstConfigName) to the configuration and names it in the
     // setting. A Birch's camera is its only source and input, so those are not stored.
     HRESULT StoreDefaultSelection(const GUID &configuration, int source, int input) override;
+    // Binds `name` to the configuration and names it in the setting: the Camera Link page's
+    // Apply, which makes a camera of its own the board's default.
+    HRESULT StoreSelectionAs(const std::u16string &name, const GUID &configuration);
     int InputName(int which, char16_t *buffer, int capacity) override;
     int Load(KvHandle config) override;
 

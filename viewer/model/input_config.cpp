@@ -35,6 +35,10 @@ HRESULT CInputConfig::AddConfiguration(const char16_t *name, const GUID &configu
     return kvAddCameraConfigW(config_, name ? name : kDefaultConfigName, &configuration) < 0 ? KV_E_FAIL : KV_S_OK;
 }
 
+HRESULT CInputConfig::DeleteConfiguration(const char16_t *name) {
+    return kvDeleteCameraConfigW(config_, name) < 0 ? KV_E_FAIL : KV_S_OK;
+}
+
 HRESULT CInputConfig::GetValue(const char16_t *key, char16_t *buffer, int capacity, const char16_t *defaultText) {
     return kvGetConfigValueW(config_, key, buffer, capacity, defaultText) < 0 ? KV_E_FAIL : KV_S_OK;
 }

@@ -36,6 +36,9 @@ public:
     virtual HRESULT FindConfiguration(const char16_t *name, GUID *configuration);
     // Binds the name (null: kDefaultConfigName) to the configuration; 0 or KV_E_FAIL.
     virtual HRESULT AddConfiguration(const char16_t *name, const GUID &configuration);
+    // Removes the named camera configuration from the file; 0, or KV_E_FAIL when there is none.
+    // Not virtual: the virtual operations keep the order pages rely on.
+    HRESULT DeleteConfiguration(const char16_t *name);
     // The setting's text, or `defaultText` when it is not set; 0 or KV_E_FAIL.
     virtual HRESULT GetValue(const char16_t *key, char16_t *buffer, int capacity, const char16_t *defaultText);
     virtual HRESULT SetValue(const char16_t *key, const char16_t *text);

@@ -18,6 +18,8 @@ public:
     // The analog object first, then the Cedar's: the last one closed is written last.
     void Close();
     CInputConfig &ForBoardType(BoardType type);
+    // The Birch's object as what it is: the Camera Link page stores named cameras through it.
+    CCameraLinkConfig &CameraLink() { return cameraLink_; }
 
 private:
     // Constructed in this order, the Cedar's before the analog one.

@@ -4,6 +4,8 @@
 
 #include "pages/config_page.h"
 
+class QButtonGroup;
+
 namespace korvo::viewer {
 
 class CCamCfgDlgCedar : public CConfigPage {
@@ -11,6 +13,13 @@ class CCamCfgDlgCedar : public CConfigPage {
 
 public:
     static constexpr int IDD = 160;
+    static constexpr int IDC_NTSC = 1042;
+    static constexpr int IDC_PAL = 1043;
+    // "Input 1" to "Input 4", then "Quad".
+    static constexpr int IDC_FIRST_INPUT = 1158;
+    static constexpr int IDC_QUAD = 1162;
+    // The source that shows all four inputs at once.
+    static constexpr int kQuadSource = -1;
 
     explicit CCamCfgDlgCedar(QWidget *view);
 
@@ -18,8 +27,12 @@ public:
     void refresh(bool ntsc, int source);
 
 private:
+    void send();
+
     bool ntsc_ = true;
     int source_ = 0;
+    QButtonGroup *standards_;
+    QButtonGroup *sources_;
 };
 
 }  // namespace korvo::viewer
