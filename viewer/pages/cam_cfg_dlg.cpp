@@ -87,63 +87,70 @@ void CCamCfgDlg::addControls() {
     QWidget *band = controlBand();
     auto *rows = new QVBoxLayout(band);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(3);
+    rows->setSpacing(2);
     auto label = [band](const char *text) { return new QLabel(QString::fromLatin1(text), band); };
 
-    auto *camera = new QHBoxLayout;
-    camera->addWidget(label("Camera Link Mode"));
+    // Six rows: the picture's format, the valid signals, the region, the control lines, the
+    // serial line, and the configuration's name with what is done with it.
+    auto *format = new QHBoxLayout;
+    format->addWidget(label("Camera Link Mode"));
     mode_ = withId(new QComboBox(band), IDC_CAMERA_LINK_MODE);
     for (const Mode &mode : kModes) mode_->addItem(QString::fromLatin1(mode.text));
-    camera->addWidget(mode_);
-    camera->addSpacing(8);
-    camera->addWidget(label("Width"));
+    format->addWidget(mode_);
+    format->addSpacing(12);
+    format->addWidget(label("Width"));
     width_ = withId(numberEdit(band, kMostSide), IDC_WIDTH);
     auto *widthSpin = withId(new CUpDown(band), IDC_WIDTH_SPIN);
-    camera->addWidget(width_);
-    camera->addWidget(widthSpin);
-    camera->addWidget(label("Height"));
+    format->addWidget(width_);
+    format->addWidget(widthSpin);
+    format->addSpacing(12);
+    format->addWidget(label("Height"));
     height_ = withId(numberEdit(band, kMostSide), IDC_HEIGHT);
     auto *heightSpin = withId(new CUpDown(band), IDC_HEIGHT_SPIN);
-    camera->addWidget(height_);
-    camera->addWidget(heightSpin);
-    camera->addSpacing(8);
-    camera->addWidget(label("Bayer Mode"));
+    format->addWidget(height_);
+    format->addWidget(heightSpin);
+    format->addSpacing(12);
+    format->addWidget(label("Bayer Mode"));
     bayerMode_ = withId(new QComboBox(band), IDC_BAYER_MODE);
     bayerMode_->addItem(QStringLiteral("None"));
     for (int pattern = 1; pattern <= kBayerPatterns; ++pattern)
         bayerMode_->addItem(QStringLiteral("Bayer %1").arg(pattern));
-    camera->addWidget(bayerMode_);
-    camera->addSpacing(8);
-    camera->addWidget(label("Pixel Clock"));
+    format->addWidget(bayerMode_);
+    format->addStretch();
+    rows->addLayout(format);
+
+    auto *validSignals = new QHBoxLayout;
+    for (int k = 0; k < 3; ++k) {
+        ignore_[k] = withId(new QCheckBox(QString::fromLatin1(kIgnoreBoxes[k].text), band), IDC_FIRST_IGNORE + k);
+        validSignals->addWidget(ignore_[k]);
+        const uint16_t bit = kIgnoreBoxes[k].bit;
+        connect(ignore_[k], &QCheckBox::clicked, this, [this, bit](bool checked) { ignoreClicked(bit, checked); });
+    }
+    validSignals->addSpacing(24);
+    validSignals->addWidget(label("Pixel Clock"));
     auto *pixelClock = withId(new QLineEdit(QStringLiteral("Auto"), band), IDC_PIXEL_CLOCK);
     pixelClock->setReadOnly(true);
     pixelClock->setMaximumWidth(pixelClock->fontMetrics().horizontalAdvance(QStringLiteral("Auto")) + 16);
-    camera->addWidget(pixelClock);
-    camera->addStretch();
+    validSignals->addWidget(pixelClock);
+    validSignals->addStretch();
     // Detection needs the board to load a signal-detection program over peripheral bus 8,
     // which the library's boards do not take: the button stays disabled.
     autodetect_ = withId(new QPushButton(QStringLiteral("Autodetect"), band), IDC_AUTODETECT);
     autodetect_->setEnabled(false);
-    camera->addWidget(autodetect_);
-    rows->addLayout(camera);
+    validSignals->addWidget(autodetect_);
+    rows->addLayout(validSignals);
 
-    auto *signalsAndRoi = new QHBoxLayout;
-    for (int k = 0; k < 3; ++k) {
-        ignore_[k] = withId(new QCheckBox(QString::fromLatin1(kIgnoreBoxes[k].text), band), IDC_FIRST_IGNORE + k);
-        signalsAndRoi->addWidget(ignore_[k]);
-        const uint16_t bit = kIgnoreBoxes[k].bit;
-        connect(ignore_[k], &QCheckBox::clicked, this, [this, bit](bool checked) { ignoreClicked(bit, checked); });
-    }
-    signalsAndRoi->addSpacing(16);
+    auto *region = new QHBoxLayout;
     enableRoi_ = withId(new QCheckBox(QStringLiteral("Enable ROI"), band), IDC_ENABLE_ROI);
-    signalsAndRoi->addWidget(enableRoi_);
+    region->addWidget(enableRoi_);
     for (int k = 0; k < 4; ++k) {
-        signalsAndRoi->addWidget(label(kRoiNames[k]));
+        region->addSpacing(8);
+        region->addWidget(label(kRoiNames[k]));
         roi_[k] = withId(numberEdit(band, kMostSide), IDC_FIRST_ROI_EDIT + k);
-        signalsAndRoi->addWidget(roi_[k]);
+        region->addWidget(roi_[k]);
     }
-    signalsAndRoi->addStretch();
-    rows->addLayout(signalsAndRoi);
+    region->addStretch();
+    rows->addLayout(region);
 
     auto *lines = new QHBoxLayout;
     for (int line = 0; line < kControlLines; ++line) {
@@ -153,7 +160,7 @@ void CCamCfgDlg::addControls() {
         auto *spin = withId(new CUpDown(band), IDC_FIRST_LINE_SPIN + line);
         lines->addWidget(lineLabels_[line]);
         lines->addWidget(spin);
-        lines->addSpacing(12);
+        lines->addSpacing(20);
         connect(spin, &CUpDown::stepped, this, [this, line](int delta) { lineStepped(line, delta); });
     }
     lines->addStretch();
@@ -166,6 +173,7 @@ void CCamCfgDlg::addControls() {
     serial->addWidget(serialText_, 1);
     auto *send = withId(new QPushButton(QStringLiteral("Send String"), band), IDC_SEND_STRING);
     serial->addWidget(send);
+    serial->addSpacing(8);
     serial->addWidget(label("Reply"));
     replyText_ = withId(new QLineEdit(band), IDC_REPLY_TEXT);
     replyText_->setReadOnly(true);

@@ -125,10 +125,8 @@ class PagesTest : public QObject {
     std::unique_ptr<CTestView> view_;
     std::vector<ShownMessage> boxes_;
 
-    void openConfigurations() {
-        configurations_ = std::make_unique<StoredConfigurations>();
-        configurations_->Open(path_.c_str());
-    }
+    // The objects the view and the pages hold on to, opened again on the test's file.
+    void openConfigurations() { configurations_->Open(path_.c_str()); }
     // Writes what the pages changed, as the application does at exit.
     void closeConfigurations() { configurations_->Close(); }
 
@@ -184,6 +182,7 @@ private slots:
         dir_ = std::make_unique<TempDir>();
         const std::string narrow = dir_->Path() + "/kvconfig.kvx";
         path_.assign(narrow.begin(), narrow.end());
+        configurations_ = std::make_unique<StoredConfigurations>();
         openConfigurations();
         view_ = std::make_unique<CTestView>(*configurations_);
         boxes_.clear();
@@ -531,21 +530,25 @@ private slots:
 
     void setupSetsTheSerialLine() {
         CCamCfgDlg &page = cameraLinkPage();
-        bool answered = false;
-        QTimer::singleShot(0, this, [&answered] {
-            auto *dialog = qobject_cast<CSerialSetupDlg *>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            QCOMPARE(dialog->windowTitle(), QStringLiteral("Setup Serial"));
-            QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("1175"))->currentText(), QStringLiteral("9600"));
-            dialog->findChild<QComboBox *>(QStringLiteral("1175"))->setCurrentIndex(5);
-            dialog->findChild<QComboBox *>(QStringLiteral("1176"))->setCurrentIndex(0);
-            dialog->findChild<QComboBox *>(QStringLiteral("1177"))->setCurrentIndex(2);
-            dialog->findChild<QComboBox *>(QStringLiteral("1178"))->setCurrentIndex(1);
-            answered = true;
-            dialog->accept();
+        // The dialog is modal: it is answered from the event loop its exec() runs, and always
+        // closed, so that a wrong dialog fails the checks below rather than hanging the test.
+        QString title, baudShown;
+        QTimer::singleShot(0, this, [&title, &baudShown] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<CSerialSetupDlg *>(widget);
+                if (!dialog || !dialog->isVisible()) continue;
+                title = dialog->windowTitle();
+                baudShown = dialog->findChild<QComboBox *>(QStringLiteral("1175"))->currentText();
+                dialog->findChild<QComboBox *>(QStringLiteral("1175"))->setCurrentIndex(5);
+                dialog->findChild<QComboBox *>(QStringLiteral("1176"))->setCurrentIndex(0);
+                dialog->findChild<QComboBox *>(QStringLiteral("1177"))->setCurrentIndex(2);
+                dialog->findChild<QComboBox *>(QStringLiteral("1178"))->setCurrentIndex(1);
+                dialog->accept();
+            }
         });
         controlOf<QPushButton>(page, CCamCfgDlg::IDC_SETUP)->click();
-        QVERIFY(answered);
+        QCOMPARE(title, QStringLiteral("Setup Serial"));
+        QCOMPARE(baudShown, QStringLiteral("9600"));
         const SerialSettings now = Devices().Device(-1).GetSerialSettings();
         QCOMPARE(now.baud, 19200);
         QCOMPARE(now.dataBits, 7);
