@@ -6,7 +6,7 @@
 namespace korvo::viewer {
 namespace {
 
-constexpr int kBandGap = 6;
+constexpr int kBandGap = 4;
 
 }  // namespace
 

@@ -17,7 +17,7 @@ public:
     // The page fills the view right of the 210-pixel side bar and below the tab bar of a
     // 1000 x 700 main window; the preview box takes the top and the controls the band below.
     static constexpr QSize kPageSize{790, 650};
-    static constexpr QRect kPreviewGeometry{10, 6, 730, 500};
+    static constexpr QRect kPreviewGeometry{10, 4, 730, 500};
 
     // Created hidden, as a child of the view, which its messages go to.
     CConfigPage(QWidget *view, int dialogId);

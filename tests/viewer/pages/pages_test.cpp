@@ -94,8 +94,6 @@ int boardAdjustment(const GUID &adjustment) {
     return value;
 }
 
-std::u16string u16(const char *text) { return std::u16string(text, text + std::strlen(text)); }
-
 std::string fileText(const std::u16string &path) {
     std::ifstream file(std::string(path.begin(), path.end()));
     std::stringstream text;
@@ -586,6 +584,41 @@ private slots:
         dialog.accept();
         QCOMPARE(dialog.settings().baud, baudShown.toInt());
         QCOMPARE(dialog.settings().dataBits, dataBitsShown.toInt());
+    }
+
+    void refreshShowsTheRecordAndSpinsStopAtZero() {
+        CCamCfgDlg &page = cameraLinkPage();
+        KvSourceConfig record{};
+        record.cameraLinkMode = 5;
+        record.width = 1;
+        record.ignoreValidFlags = 3;
+        record.cameraControlDirection = 0xE;
+        record.cameraControlDefault = 0x4;
+        record.roiBottom = 7;
+        const uint32_t bayer[16] = {64, 0, 0, 0, 0, 0, 0, 0, 4};
+        page.refresh(&record, QStringLiteral("Side Cam"), KV_PIPE_BAYER, bayer);
+        QCOMPARE(controlOf<QComboBox>(page, CCamCfgDlg::IDC_CAMERA_LINK_MODE)->currentText(),
+                 QStringLiteral("Dual 10-bit"));
+        QCOMPARE(controlOf<QComboBox>(page, CCamCfgDlg::IDC_BAYER_MODE)->currentText(), QStringLiteral("Bayer 4"));
+        const bool ignored[3] = {false, true, true};
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(controlOf<QCheckBox>(page, CCamCfgDlg::IDC_FIRST_IGNORE + k)->isChecked(), ignored[k]);
+        const char *lines[4] = {"Line1 : Input", "Line2 : Low", "Line3 : High", "Line4 : Low"};
+        for (int line = 0; line < 4; ++line)
+            QCOMPARE(controlOf<QLabel>(page, CCamCfgDlg::IDC_FIRST_LINE_LABEL + line)->text(),
+                     QString::fromLatin1(lines[line]));
+        QVERIFY(controlOf<QCheckBox>(page, CCamCfgDlg::IDC_ENABLE_ROI)->isChecked());
+        QVERIFY(page.control(CCamCfgDlg::IDC_FIRST_ROI_EDIT)->isEnabled());
+        QCOMPARE(controlOf<QLineEdit>(page, CCamCfgDlg::IDC_FIRST_ROI_EDIT + 3)->text(), QStringLiteral("7"));
+
+        auto *widthSpin = controlOf<CUpDown>(page, CCamCfgDlg::IDC_WIDTH_SPIN);
+        widthSpin->downButton()->click();
+        widthSpin->downButton()->click();
+        QCOMPARE(controlOf<QLineEdit>(page, CCamCfgDlg::IDC_WIDTH)->text(), QStringLiteral("0"));
+        QCOMPARE(page.record().width, 0);
+
+        page.refresh(&record, QStringLiteral("Side Cam"), KV_PIPE_CODE1, bayer);
+        QCOMPARE(controlOf<QComboBox>(page, CCamCfgDlg::IDC_BAYER_MODE)->currentText(), QStringLiteral("None"));
     }
 
     void roiAllZeroGivesTheFullFrame() {
