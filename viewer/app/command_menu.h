@@ -9,6 +9,7 @@
 #include <QObject>
 
 class QAction;
+class QMenu;
 class QMenuBar;
 
 namespace korvo::viewer {
@@ -29,7 +30,7 @@ signals:
     void command(int commandId);
 
 private:
-    QAction *add(class QMenu &menu, int commandId, const QString &text, bool checkable = false);
+    QAction *add(QMenu &menu, int commandId, const QString &text, bool checkable = false);
 
     std::map<int, QAction *> actions_;
 };
