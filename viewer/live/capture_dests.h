@@ -102,7 +102,7 @@ private:
     Shape shape_ GUARDED_BY(mutex_);
     void *mainPixels_ GUARDED_BY(mutex_) = nullptr;
     std::array<const uint8_t *, kQuarters> quarterPixels_ GUARDED_BY(mutex_){};
-    std::unique_ptr<uint8_t[]> composition_ PT_GUARDED_BY(mutex_);
+    std::unique_ptr<uint8_t[]> composition_ GUARDED_BY(mutex_);
 };
 
 }  // namespace korvo::viewer

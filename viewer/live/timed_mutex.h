@@ -9,8 +9,8 @@
 #include <mutex>
 
 // The library's annotations have no try-lock yet; this one says that a true result means
-// the lock is held.
-#define KORVO_TRY_ACQUIRE_IF_TRUE(...) KORVO_THREAD_ANNOTATION(try_acquire_capability(true, __VA_ARGS__))
+// the object's lock is held.
+#define KORVO_TRY_ACQUIRE_IF_TRUE KORVO_THREAD_ANNOTATION(try_acquire_capability(true))
 
 namespace korvo::viewer {
 
@@ -22,7 +22,7 @@ public:
 
     void lock() ACQUIRE() { mutex_.lock(); }
     // True, holding the lock, when it was free within `limit`.
-    bool tryLockFor(std::chrono::milliseconds limit) KORVO_TRY_ACQUIRE_IF_TRUE() { return mutex_.try_lock_for(limit); }
+    bool tryLockFor(std::chrono::milliseconds limit) KORVO_TRY_ACQUIRE_IF_TRUE { return mutex_.try_lock_for(limit); }
     void unlock() RELEASE() { mutex_.unlock(); }
 
 private:

@@ -129,8 +129,11 @@ void CVidBltDib::setDrawingTarget(QWidget *window, const QRect *source, const QR
     destination_ = destination != nullptr ? *destination : QRect();
 }
 
+// A target asking from its own paint event gets the picture from that paint already; another
+// repaint would only ask for the next one, for ever.
 void CVidBltDib::redraw() {
-    if (surface_) surface_->update(destination_.isEmpty() ? surface_->rect() : destination_);
+    if (!surface_ || surface_->testAttribute(Qt::WA_WState_InPaintEvent)) return;
+    surface_->update(destination_.isEmpty() ? surface_->rect() : destination_);
 }
 
 const CVidBltDib::Picture *CVidBltDib::takeNewest() {

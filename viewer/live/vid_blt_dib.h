@@ -36,7 +36,8 @@ public:
 
     // Lives on the GUI thread; frame() may be called from any thread.
     explicit CVidBltDib(QObject *parent = nullptr);
-    // A frame still being taken is finished first; none is taken afterwards.
+    // A frame still being taken is finished first; none is taken afterwards. The capture path
+    // must have stopped forwarding to it by then.
     ~CVidBltDib() override;
 
     // Copies the frame (skipped when another one is being copied for longer than 100 ms, or
@@ -49,6 +50,8 @@ public:
     // 32-bit frames are saved as blue, green, red, unused; 8-bit ones as grey; 10-bit ones as
     // grey by their top 8 bits. -1 with no frame yet, another bit count, or a failed write.
     int save(const std::filesystem::path &path, int kind) override;
+    // Every paint of the target draws the picture, so a call from the target's own paint
+    // event does nothing.
     void redraw() override;
 
 protected:

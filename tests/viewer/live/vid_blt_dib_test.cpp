@@ -202,4 +202,37 @@ TEST(VidBltDib, FramesBeforeAPaintGiveOnePaintOfTheNewest) {
     EXPECT_EQ(At(target.grab().toImage(), 20, 10), kWhite);
 }
 
+// The multi-buffer window asks for the picture again whenever it paints; that must not keep
+// it painting.
+TEST(VidBltDib, ARedrawFromTheTargetsOwnPaintAsksForNoFurtherPaint) {
+    class AskingTarget : public QWidget {
+    public:
+        explicit AskingTarget(CVidBltDib &display) : display_(display) {}
+        int paints = 0;
+
+    protected:
+        void paintEvent(QPaintEvent *) override {
+            ++paints;
+            display_.redraw();
+        }
+
+    private:
+        CVidBltDib &display_;
+    };
+    CVidBltDib display;
+    AskingTarget target(display);
+    target.resize(40, 20);
+    target.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+    display.setDrawingTarget(&target, nullptr, nullptr);
+    const std::vector<uint8_t> pixels = Frame32(4, 2, [](int, int) { return kGreen; });
+    Hand(display, pixels, 4, 2, 32);
+    const int paintsBefore = target.paints;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return target.paints > paintsBefore; }));
+    const int settled = target.paints;
+    for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+    EXPECT_EQ(target.paints, settled);
+    EXPECT_EQ(At(target.grab().toImage(), 20, 10), kGreen);
+}
+
 }  // namespace
