@@ -275,12 +275,14 @@ void MultiDestWndTest::minimisingAndRestoringKeepsTheRecording() {
     harness.window->show();
     harness.record(framesOf(3, 16, 8, 32));
 
+    // Handed to the window directly: sending would clear the spontaneous mark.
+    QObject &window = *harness.window;
     QHideEvent minimised;
     QSpontaneKeyEvent::setSpontaneous(&minimised);
-    QApplication::sendEvent(harness.window, &minimised);
+    window.event(&minimised);
     QShowEvent restored;
     QSpontaneKeyEvent::setSpontaneous(&restored);
-    QApplication::sendEvent(harness.window, &restored);
+    window.event(&restored);
 
     harness.record(framesOf(1, 16, 8, 32));
     QCOMPARE(harness.scrollBar()->maximum(), 3);
