@@ -116,8 +116,10 @@ void CMultiDestWnd::showEvent(QShowEvent *event) {
         drawScaledToFit();
         scrollView_->hide();
     } else {
-        drawFullSize(shownSize());
+        // Shown first: a hidden scroll view has not laid out its viewport, which the rectangles
+        // are computed from.
         scrollView_->show();
+        drawFullSize(shownSize());
     }
     currentRecording_ = recording_.start();
     // The label keeps naming the last frame shown until the new recording's first one arrives.

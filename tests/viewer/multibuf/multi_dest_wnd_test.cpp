@@ -180,6 +180,8 @@ void MultiDestWndTest::createdHiddenWithAnEmptyBar() {
     QCOMPARE(harness.scrollBar()->maximum(), 0);
     QCOMPARE(harness.scrollBar()->pageStep(), 1);
     QCOMPARE(harness.scrollBar()->value(), 0);
+    QCOMPARE(harness.scrollBar()->geometry(), QRect(10, 520, 210, 20));
+    QCOMPARE(harness.label()->geometry(), QRect(10, 550, 410, 30));
     QVERIFY(window.scrollView()->isHidden());
     QCOMPARE(window.scrollView()->scrollSizes(), QSize(720, 480));
     // Nothing is recorded before the tab first shows the window.
@@ -435,6 +437,16 @@ void MultiDestWndTest::fullSizeDrawsThroughTheScrollView() {
     QCoreApplication::sendPostedEvents();
     QCOMPARE(harness.display.target->source, std::optional<QRect>(QRect(QPoint(100, 0), client.size())));
     QCOMPARE(harness.display.redraws, redraws + 1);
+
+    // Shown again at full size, as the tab does, the frame last shown keeps its scroll view.
+    harness.window->hide();
+    harness.window->resize(700, 500);
+    harness.display.target.reset();
+    harness.window->show();
+    QVERIFY(scrollView->isVisible());
+    QCOMPARE(scrollView->geometry(), QRect(0, 0, 700, 440));
+    QCOMPARE(harness.display.target->window, scrollView->viewport());
+    QCOMPARE(harness.display.target->destination, std::optional<QRect>(scrollView->viewport()->rect()));
 
     // Back to scaled: the scroll view goes and the window's own area takes the picture.
     harness.window->setScaleToFit(true);
