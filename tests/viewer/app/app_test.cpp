@@ -260,12 +260,13 @@ void KorvoscopeTest::framesReachTheLiveViewAsTheEmulatorsPattern() {
     QTRY_VERIFY_WITH_TIMEOUT(viewer.view().imageSize() == QSize(720, 480), kTimeoutMs);
     // Full size: the frame at its own size in the scroll view's top left corner.
     expectBars(viewer.view().scrollView().viewport()->grab().toImage(), 720, 480);
-    // Scaled to fit: the frame fills the view right of the side bar and below the tabs.
+    // Scaled to fit: the frame fills the view right of the side bar and below the tabs (taken
+    // from the whole window, as the user sees it).
     menuItem(viewer, ID_VIDEO_SCALETOFIT)->trigger();
     const int tabH = viewer.view().tabBar().height();
-    const QRect area(CChildView::kSideBarWidth, tabH, viewer.view().width() - CChildView::kSideBarWidth,
-                     viewer.view().height() - tabH);
-    const QImage picture = viewer.view().grab(area).toImage();
+    const QRect area(viewer.view().mapTo(&viewer.frame(), QPoint(CChildView::kSideBarWidth, tabH)),
+                     QSize(viewer.view().width() - CChildView::kSideBarWidth, viewer.view().height() - tabH));
+    const QImage picture = viewer.frame().grab().toImage().copy(area);
     expectBars(picture.scaled(720, 480), 720, 480);
     QTRY_VERIFY_WITH_TIMEOUT(viewer.frame().statusLine().text().startsWith("720 x 480"), kTimeoutMs);
     QVERIFY(viewer.frame().statusLine().text().contains("capturing"));
@@ -391,7 +392,7 @@ void KorvoscopeTest::multiBufferHoldsEightyPalFramesAndStopsCapture() {
 
 void KorvoscopeTest::saveCommandsWriteFilesTheToolsOpen() {
     Korvoscope viewer(kTwoAlders);
-    QTRY_VERIFY_WITH_TIMEOUT(viewer.view().imageSize() == QSize(720, 480), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.viewerFrames() >= 3, kTimeoutMs);
     const std::filesystem::path folder = viewer.home();
     struct SaveCase {
         int command;
@@ -418,6 +419,7 @@ void KorvoscopeTest::saveCommandsWriteFilesTheToolsOpen() {
             return int(QDialog::Accepted);
         });
         viewer.frame().onCommand(save.command);
+        QVERIFY2(viewer.boxes.empty(), qPrintable(viewer.boxes.empty() ? QString() : viewer.boxes[0].text));
         QVERIFY(asked);
         QVERIFY2(pausedWhileAsked, "capture pauses while the user chooses");
         QVERIFY(viewer.view().capturing());
@@ -447,8 +449,9 @@ void KorvoscopeTest::saveCommandsWriteFilesTheToolsOpen() {
     TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
     TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    // A compressed strip is read from its start.
     std::vector<uint8_t> row(TIFFScanlineSize(tiff));
-    QCOMPARE(TIFFReadScanline(tiff, row.data(), 160, 0), 1);
+    for (uint32_t line = 0; line <= 160; ++line) QCOMPARE(TIFFReadScanline(tiff, row.data(), line, 0), 1);
     TIFFClose(tiff);
     QCOMPARE(QSize(int(width), int(height)), QSize(720, 480));
     QCOMPARE(compression, uint16_t(COMPRESSION_LZW));
