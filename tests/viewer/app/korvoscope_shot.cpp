@@ -10,6 +10,7 @@
 #include "app/child_view.h"
 #include "app/korvoscope_app.h"
 #include "app/main_frame.h"
+#include "app/status_line.h"
 #include "controls/xp_tab.h"
 #include "live/multi_dest_wnd.h"
 #include "model/cedar_config.h"
@@ -72,7 +73,9 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
-    // A last frame painted after everything settled.
+    // The status bar's first rate (after a second of frames), and a last frame painted after
+    // everything settled.
+    QTest::qWaitFor([&] { return !frame.statusLine().text().contains(" 0.00 frames/s"); }, kTimeoutMs);
     const uint64_t now = view.frameCounts().frames();
     framesShown(view, now + 2);
     if (!frame.grab().save(QString::fromLocal8Bit(argv[2]))) {
