@@ -20,6 +20,7 @@
 #include "live/multi_dest_wnd.h"
 #include "model/analog_config.h"
 #include "model/cedar_config.h"
+#include "pages/cam_cfg_dlg.h"
 #include "pattern.h"
 
 #include <korvo/korvo.h>
@@ -180,6 +181,7 @@ private slots:
     void listsTheBoardsAndTheInputUnderTheMenu();
     void framesReachTheLiveViewAsTheEmulatorsPattern();
     void resizeKeepsTheSideBarAndMovesTheRest();
+    void birchIsListedScaledToFitWithTheCameraLinkPage();
     void clickingTheSelectedTabDoesNothing();
     void triggeredCaptureFreezesUntilLive();
     void triggeredMultiBufferSwitchesToTheRecording();
@@ -286,6 +288,27 @@ void KorvoscopeTest::resizeKeepsTheSideBarAndMovesTheRest() {
         QCOMPARE(view.scrollView().geometry(), QRect(210, tabH, cx - 210, cy - tabH));
         QCOMPARE(view.multiBufferWindow().geometry(), QRect(210, tabH, cx - 210, cy - tabH));
     }
+}
+
+// Birch boards are listed too; their picture follows the window, so they start scaled to fit,
+// and the Camera Config tab shows the Camera Link page with the preview the Part sizes.
+void KorvoscopeTest::birchIsListedScaledToFitWithTheCameraLinkPage() {
+    Korvoscope viewer({"--boards", "birch:5"});
+    QVERIFY(viewer.boxes.empty());
+    QCOMPARE(viewer.items(CChildView::kSectionDevices), QStringList({"Birch (1)"}));
+    QVERIFY(menuItem(viewer, ID_VIDEO_SCALETOFIT)->isChecked());
+    QVERIFY(!menuItem(viewer, ID_VIDEO_FULLSIZE)->isChecked());
+    QVERIFY(!viewer.view().scrollView().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.viewerFrames() > 0, kTimeoutMs);
+    viewer.clickTab(CChildView::kTabCameraConfig);
+    auto *page = qobject_cast<CConfigPage *>(viewer.view().currentPage());
+    QVERIFY(page != nullptr);
+    QCOMPARE(page->dialogId(), CCamCfgDlg::IDD);
+    QVERIFY(page->isVisible());
+    QCOMPARE(page->pos(), QPoint(CChildView::kSideBarWidth, viewer.view().tabBar().height()));
+    QCOMPARE(page->previewBox()->size(), QSize(730, 500));
+    const uint64_t seen = viewer.viewerFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.viewerFrames() > seen + 3, kTimeoutMs);
 }
 
 // The multi-buffer tab empties its recording whenever it is shown: clicking it again while it
