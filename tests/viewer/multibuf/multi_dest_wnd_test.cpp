@@ -464,6 +464,7 @@ void MultiDestWndTest::fullSizeWithoutAFrameClampsTo720By480() {
     QCOMPARE(harness.display.target->destination, std::optional<QRect>(QRect(0, 0, 720, 480)));
 }
 
+// The window's own painting, without the scroll bar and label Qt paints over it.
 void MultiDestWndTest::theBandIsButtonFace() {
     Harness harness;
     const QColor face(12, 200, 34);
@@ -472,12 +473,15 @@ void MultiDestWndTest::theBandIsButtonFace() {
     harness.window->setPalette(palette);
     harness.window->show();
 
-    const QImage picture = harness.window->grab().toImage();
+    QImage picture(harness.window->size(), QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    harness.window->render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
     const int h = picture.height();
     const int w = picture.width();
-    QCOMPARE(picture.pixelColor(5, h - 5), face);
-    QCOMPARE(picture.pixelColor(w - 5, h - 59), face);
-    QVERIFY(picture.pixelColor(w / 2, h - 61) != face);
+    for (const QPoint corner : {QPoint(0, h - 60), QPoint(w - 1, h - 60), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+        QCOMPARE(picture.pixelColor(corner), face);
+    // Above the band the window paints nothing: the display object draws the picture there.
+    QCOMPARE(picture.pixelColor(w / 2, h - 61), QColor(Qt::black));
 }
 
 QTEST_MAIN(MultiDestWndTest)
