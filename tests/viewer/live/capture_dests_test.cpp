@@ -234,7 +234,7 @@ TEST_F(CaptureDests, ASecondSetupWithTheSameFormatOnlyChangesParameters) {
     EXPECT_EQ(kvCloseDevice(device), 0);
 }
 
-// Birch boards take the picture's size: the width down to a multiple of 4.
+// Birch boards take the picture's size, the width down to a multiple of 4, until the next setup.
 TEST_F(CaptureDests, TheDestinationSizeOfABirchRoundsTheWidthDown) {
     RunningEmulator emulator({"--boards", "birch:5", "--fps", "50"});
     const KvHandle device = kvOpenDevice(&KVDEVICE_BIRCH, 0);
@@ -262,6 +262,10 @@ TEST_F(CaptureDests, TheDestinationSizeOfABirchRoundsTheWidthDown) {
         ASSERT_EQ(kvCapture(device, 1), 0);
         EXPECT_TRUE(
             recorder.waitFor([](const RecordedFrame &frame) { return frame.width == 640 && frame.height == 400; }));
+        // A setup again gives the main destination back the source's size.
+        ASSERT_EQ(dests.setup(720, 480, kFormat), 0);
+        EXPECT_TRUE(
+            recorder.waitFor([](const RecordedFrame &frame) { return frame.width == 1024 && frame.height == 768; }));
         EXPECT_EQ(kvCapture(device, 0), 0);
         EXPECT_EQ(kvDeleteSurfaceConnection(connection), 0);
     }
