@@ -262,12 +262,19 @@ TEST_F(CaptureDests, TheDestinationSizeOfABirchRoundsTheWidthDown) {
         ASSERT_EQ(kvCapture(device, 1), 0);
         EXPECT_TRUE(
             recorder.waitFor([](const RecordedFrame &frame) { return frame.width == 640 && frame.height == 400; }));
-        // A setup again gives the main destination back the source's size.
+        EXPECT_EQ(kvCapture(device, 0), 0);
+        EXPECT_EQ(kvDeleteSurfaceConnection(connection), 0);
+
+        // The input applied again, as the view does it: the main destination takes the source's size.
         ASSERT_EQ(dests.setup(720, 480, kFormat), 0);
+        const KvHandle again =
+            kvCreateSurfaceConnection(kvSetDeviceInput(device, &cameraId, 0, 0), dests.mainDestination());
+        ASSERT_NE(again, 0u);
+        ASSERT_EQ(kvCapture(device, 1), 0);
         EXPECT_TRUE(
             recorder.waitFor([](const RecordedFrame &frame) { return frame.width == 1024 && frame.height == 768; }));
         EXPECT_EQ(kvCapture(device, 0), 0);
-        EXPECT_EQ(kvDeleteSurfaceConnection(connection), 0);
+        EXPECT_EQ(kvDeleteSurfaceConnection(again), 0);
     }
     EXPECT_EQ(kvCloseDevice(device), 0);
 }
