@@ -175,8 +175,8 @@ QImage CVidBltDib::imageOf(const Picture &picture) {
     case 10: {
         const size_t samples = size_t(width) * size_t(height);
         if (samples > kConversionBufferBytes) return {};
-        const auto *wide = reinterpret_cast<const uint16_t *>(picture.pixels.get());
-        for (size_t i = 0; i < samples; ++i) conversion_[i] = uint8_t(wide[i] >> 2);
+        const uint8_t *cells = picture.pixels.get();  // 16-bit little-endian cells
+        for (size_t i = 0; i < samples; ++i) conversion_[i] = uint8_t((cells[2 * i] | cells[2 * i + 1] << 8) >> 2);
         return QImage(conversion_.get(), width, height, width, QImage::Format_Grayscale8);
     }
     default: return {};

@@ -234,7 +234,7 @@ TEST_F(CaptureDests, ASecondSetupWithTheSameFormatOnlyChangesParameters) {
     EXPECT_EQ(kvCloseDevice(device), 0);
 }
 
-// Birch boards take the picture's size: the width down to a multiple of 4.
+// Birch boards take the picture's size, the width down to a multiple of 4, until the next setup.
 TEST_F(CaptureDests, TheDestinationSizeOfABirchRoundsTheWidthDown) {
     RunningEmulator emulator({"--boards", "birch:5", "--fps", "50"});
     const KvHandle device = kvOpenDevice(&KVDEVICE_BIRCH, 0);
@@ -264,6 +264,17 @@ TEST_F(CaptureDests, TheDestinationSizeOfABirchRoundsTheWidthDown) {
             recorder.waitFor([](const RecordedFrame &frame) { return frame.width == 640 && frame.height == 400; }));
         EXPECT_EQ(kvCapture(device, 0), 0);
         EXPECT_EQ(kvDeleteSurfaceConnection(connection), 0);
+
+        // The input applied again, as the view does it: the main destination takes the source's size.
+        ASSERT_EQ(dests.setup(720, 480, kFormat), 0);
+        const KvHandle again =
+            kvCreateSurfaceConnection(kvSetDeviceInput(device, &cameraId, 0, 0), dests.mainDestination());
+        ASSERT_NE(again, 0u);
+        ASSERT_EQ(kvCapture(device, 1), 0);
+        EXPECT_TRUE(
+            recorder.waitFor([](const RecordedFrame &frame) { return frame.width == 1024 && frame.height == 768; }));
+        EXPECT_EQ(kvCapture(device, 0), 0);
+        EXPECT_EQ(kvDeleteSurfaceConnection(again), 0);
     }
     EXPECT_EQ(kvCloseDevice(device), 0);
 }
