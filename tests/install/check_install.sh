@@ -3,12 +3,15 @@
 set -euo pipefail
 build_dir=$1
 source_dir=$2
+shift 2
+# Further arguments: installed files of the parts this build has (the viewer needs Qt).
+optional_files=("$@")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
 
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
-for file in lib/libkorvo.so lib/libkvcodec.so include/korvo/korvo.h include/korvo/jpeg_pipe_params.h lib/pkgconfig/korvo.pc lib/cmake/Korvo/KorvoConfig.cmake bin/korvo-emulator; do
+for file in lib/libkorvo.so lib/libkvcodec.so include/korvo/korvo.h include/korvo/jpeg_pipe_params.h lib/pkgconfig/korvo.pc lib/cmake/Korvo/KorvoConfig.cmake bin/korvo-emulator "${optional_files[@]}"; do
     [ -e "$prefix/$file" ] || { echo "missing $file"; exit 1; }
 done
 soname=$(objdump -p "$prefix/lib/libkorvo.so" | awk '/SONAME/ {print $2}')

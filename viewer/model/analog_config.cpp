@@ -11,23 +11,6 @@ namespace {
 constexpr const char16_t *kInputKey = u"kvDefaultAnalogConfigInput";
 constexpr const char16_t *kConfigNameKey = u"kvDefaultAnalogConfig";
 
-// Record values of the analog source configurations.
-constexpr int kStandardPal = 1;
-constexpr int kStandardHdSdi = 5;
-
-// The input kind a configuration record stands for; composite for a video type it has none.
-int InputTypeOf(const KvSourceConfig &record) {
-    if (record.videoStandard == kStandardHdSdi) return kInputHdSdi;
-    switch (record.videoType) {
-    case 0: return kInputComposite;
-    case 1: return kInputSVideo;
-    case 2: return record.syncOnGreen ? kInputRgb : kInputRgbSync;
-    case 3: return record.syncOnGreen ? kInputYPbPr : kInputYPbPrSync;
-    case 4: return kInputRs170;
-    default: return kInputComposite;
-    }
-}
-
 }  // namespace
 
 CAnalogConfig::CAnalogConfig() {
@@ -53,7 +36,7 @@ int CAnalogConfig::Load(KvHandle config) {
     if (kvFindCameraConfigW(config, text, &configuration) != 0) return 0;
     KvSourceConfig record{};
     if (kvGetSourceConfiguration(&configuration, &record) != 0) return 0;
-    ntsc_ = record.videoStandard != kStandardPal;
+    ntsc_ = record.videoStandard != kVideoStandardPal;
     ccir_ = record.squarePixel == 0;
     inputType_ = InputTypeOf(record);
     return 0;

@@ -15,10 +15,13 @@ int CCameraLinkConfig::Load(KvHandle) {
     return 0;
 }
 
+// The board opens with the same setting's configuration, so when this object finds none the
+// board has none either and would refuse its "current" one: a built-in Camera Link source
+// whose size comes from the camera stands in, so that a first start shows the picture.
 void CCameraLinkConfig::GetDefaultSelection(GUID *configuration, int *source, int *input) {
     if (configuration &&
         (configName_.empty() || kvFindCameraConfigW(ConfigHandle(), configName_.c_str(), configuration) != 0))
-        *configuration = KVSOURCECONFIG_CURRENT;
+        *configuration = KV_SOURCE_CONFIG_DIGITAL_RGB_TYPE2;
     if (source) *source = 0;
     if (input) *input = 0;
 }

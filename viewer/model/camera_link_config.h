@@ -14,8 +14,9 @@ public:
     // The name a first stored choice is kept under when the setting names none.
     static constexpr const char16_t *kFirstConfigName = u"DefaultCLConfig";
 
-    // The named camera configuration's source configuration; without one, the board's current
-    // configuration (KVSOURCECONFIG_CURRENT). Source and input 0.
+    // The named camera configuration's source configuration; without one, the built-in Camera
+    // Link source whose size comes from the camera (KV_SOURCE_CONFIG_DIGITAL_RGB_TYPE2). Source
+    // and input 0.
     void GetDefaultSelection(GUID *configuration, int *source, int *input) override;
     // Binds the setting's name (or kFirstConfigName) to the configuration and names it in the
     // setting. A Birch's camera is its only source and input, so those are not stored.

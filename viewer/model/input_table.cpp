@@ -63,6 +63,18 @@ GUID derived[4] GUARDED_BY(derivedLock) = {};
 const GUID kYPbPrConfigurations[4] = {kRows[3].configuration, kRows[11].configuration, kRows[19].configuration,
                                       kRows[27].configuration};
 
+int InputTypeOf(const KvSourceConfig &record) {
+    if (record.videoStandard == kVideoStandardHdSdi) return kInputHdSdi;
+    switch (record.videoType) {
+    case 0: return kInputComposite;
+    case 1: return kInputSVideo;
+    case 2: return record.syncOnGreen ? kInputRgb : kInputRgbSync;
+    case 3: return record.syncOnGreen ? kInputYPbPr : kInputYPbPrSync;
+    case 4: return kInputRs170;
+    default: return kInputComposite;
+    }
+}
+
 const InputRow *FindInputRow(int type, bool ntsc, bool ccir) {
     if (type < kInputComposite || type > kInputHdSdi) return nullptr;
     if (type == kInputHdSdi) return &kRows[kHdSdiRow];

@@ -22,6 +22,14 @@ enum InputType {
     kInputHdSdi = 7,
 };
 
+// Record values (KvSourceConfig::videoStandard) of the analog source configurations.
+inline constexpr int kVideoStandardNtsc = 0;
+inline constexpr int kVideoStandardPal = 1;
+inline constexpr int kVideoStandardHdSdi = 5;
+
+// The input kind a configuration record stands for; composite for a video type it has none.
+int InputTypeOf(const KvSourceConfig &record);
+
 struct InputRow {
     int type;
     ResourceString name;

@@ -96,7 +96,8 @@ TEST(StoredConfiguration, AFreshFileGivesTheDefaults) {
     EXPECT_EQ(cedar.Standard(), 1);
     EXPECT_EQ(NameOf(cedar), u"Cedar Input");
     cameraLink.GetDefaultSelection(&configuration, &source, &input);
-    EXPECT_TRUE(Same(configuration, KVSOURCECONFIG_CURRENT)) << "the board's own default";
+    EXPECT_TRUE(Same(configuration, KV_SOURCE_CONFIG_DIGITAL_RGB_TYPE2))
+        << "a board without a stored default has no current configuration either";
     char16_t name[8];
     EXPECT_EQ(analog.InputName(1, name, 8), -1);
     EXPECT_EQ(cedar.InputName(1, name, 8), -1);
