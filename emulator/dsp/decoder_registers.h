@@ -1,8 +1,10 @@
 // The Cedar's four video decoders as the DSP program reaches them, registers on peripheral
 // bus 1: for channel k, Hue at 15 + 64k, Saturation at 16 + 64k, Contrast at 17 + 64k and
-// Brightness at 18 + 64k. Each holds an 8-bit value, 0x80 neutral, on the scale of the
-// program's own adjustments, so that the host changes a channel's picture the same way
-// through either.
+// Brightness at 18 + 64k. Each holds an 8-bit level: 0x80 is neutral for saturation, contrast
+// and brightness; hue is a signed angle, 0 neutral, as video decoders keep it. The program's
+// own adjustments are 16-bit values whose top byte is this level, so that the host changes a
+// channel's picture the same way through either (the library writes a register with the top
+// byte of the value it was given).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,9 @@ namespace korvo::emulator {
 
 inline constexpr uint32_t kDecoderBus = 1;
 inline constexpr uint16_t kDecoderNeutral = 0x80;
+inline constexpr uint16_t kDecoderNeutralHue = 0x00;
+// The program's number of the hue adjustment.
+inline constexpr uint32_t kAdjustmentHue = 1;
 
 struct DecoderAdjustment {
     uint32_t channel;

@@ -101,7 +101,8 @@ void FirmwareModel::Start(const FirmwareIdentity &identity) {
     if (modelCode_ == kModelCedar) {
         std::vector<uint16_t> &decoders = state_.peripherals[kDecoderBus];
         decoders.resize(kPeripheralRegisters);
-        for (uint32_t reg : DecoderAdjustmentRegisters()) decoders[reg] = kDecoderNeutral;
+        for (uint32_t reg : DecoderAdjustmentRegisters())
+            decoders[reg] = DecoderAdjustmentAt(reg)->code == kAdjustmentHue ? kDecoderNeutralHue : kDecoderNeutral;
     }
     objects_.Reset();
     triggers_.Reset();
@@ -232,7 +233,7 @@ CommandOutcome FirmwareModel::SetAdjustment(const Parameters &parameters) {
     uint32_t input = parameters.Word(0), code = parameters.Word(1);
     if (!handlesAdjustments_ || code == 0 || code >= kAdjustmentCodes || input >= kInputs) return Result(kRefused);
     state_.adjustments[{input, code}] = parameters.Word(2);
-    video_.SetAdjustment(input, code, parameters.Word(2));
+    video_.SetAdjustment(input, code, (parameters.Word(2) >> 8) & 0xFFu);  // the decoder's level
     return Result(0);
 }
 

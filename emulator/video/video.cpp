@@ -30,6 +30,7 @@ constexpr int64_t kGracePercent = 50;
 // The DSP's adjustment numbers of the four basic adjustments.
 constexpr uint32_t kHue = 1, kSaturation = 2, kContrast = 3, kBrightness = 4;
 constexpr int32_t kNeutral = 128;
+constexpr int32_t kNeutralHue = 0;
 
 // The Alder's decoder input codes by connector, to tell which connector is selected.
 constexpr uint32_t kComposite[] = {0x00, 0x01, 0x02, 0x04, 0x05, 0x06, 0x08, 0x09, 0x0A};
@@ -185,7 +186,7 @@ int32_t Video::SetInput(uint32_t channel, uint32_t inputCode, const KvVideoConfi
 
 void Video::SetAdjustment(uint32_t input, uint32_t code, uint32_t value) {
     std::lock_guard lock(mutex_);
-    adjustments_[{input, code}] = static_cast<int32_t>(std::min<uint32_t>(value, 255));
+    adjustments_[{input, code}] = static_cast<int32_t>(value & 0xFFu);
 }
 
 uint32_t Video::Status() {
@@ -585,12 +586,14 @@ uint64_t Video::Render(const Feed &feed, const pattern::Layout &layout, std::spa
     }
     const uint32_t channel = feed.channel;
     uint32_t input = InputOf(channel);
-    auto adjustment = [&](uint32_t code) {
+    auto adjustment = [&](uint32_t code, int32_t neutral) {
         auto found = adjustments_.find({input, code});
-        return found == adjustments_.end() ? kNeutral : found->second;
+        return found == adjustments_.end() ? neutral : found->second;
     };
-    pattern::Adjustments adjustments{adjustment(kBrightness), adjustment(kContrast), adjustment(kSaturation),
-                                     adjustment(kHue)};
+    // The pattern turns hue around 128; the decoder's signed angle is moved onto that scale.
+    const auto hueAngle = static_cast<int8_t>(adjustment(kHue, kNeutralHue));
+    pattern::Adjustments adjustments{adjustment(kBrightness, kNeutral), adjustment(kContrast, kNeutral),
+                                     adjustment(kSaturation, kNeutral), kNeutral + hueAngle};
     pattern::Sensor sensor = camera_ ? LinkPicture(camera_(), channels_[channel].config) : pattern::Sensor{};
     const pattern::Scene scene{board_.number, input};
     const uint64_t frame = channels_[channel].frames;

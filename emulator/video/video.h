@@ -14,7 +14,7 @@
 // - A board with a scaler may have frames delivered at a scaled size instead (SetScaledSize).
 // - Inputs for signals and adjustments: the Cedar's channel, the Alder's connector (told
 //   from the decoder input code), else 0. Adjustments 1 hue, 2 saturation, 3 contrast,
-//   4 brightness, 0 to 255 with 128 neutral.
+//   4 brightness, as the decoder's 8-bit level: 128 neutral, but hue a signed angle, 0 neutral.
 // - A Camera Link camera, where one is attached (a Birch), makes the picture of digital
 //   inputs: its frame size is the default size, and the configuration's mode, Bayer mosaic
 //   and offsets decide how the board reads its frame (devices/camera_link/link_picture.h).
