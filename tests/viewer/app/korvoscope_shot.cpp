@@ -75,7 +75,8 @@ int main(int argc, char **argv) {
     }
     // The status bar's first rate (after a second of frames), and a last frame painted after
     // everything settled.
-    QTest::qWaitFor([&] { return !frame.statusLine().text().contains(" 0.00 frames/s"); }, kTimeoutMs);
+    if (!QTest::qWaitFor([&] { return !frame.statusLine().text().contains(" 0.00 frames/s"); }, kTimeoutMs))
+        std::fprintf(stderr, "korvoscope_shot: the status bar shows no rate yet\n");
     const uint64_t now = view.frameCounts().frames();
     framesShown(view, now + 2);
     if (!frame.grab().save(QString::fromLocal8Bit(argv[2]))) {
