@@ -178,16 +178,17 @@ TEST_F(Cedar, AProgramWithoutAdjustmentsLeavesThemToTheDecoders) {
         int channel;
         int value;
         uint32_t reg;
+        uint32_t neutral;  // hue is a signed angle
     };
     const Case cases[] = {
-        {&KVADJUST_BRIGHTNESS, 3, 0x4000, 210},
-        {&KVADJUST_HUE, 0, 0x1234, 15},
-        {&KVADJUST_SATURATION, 1, 0xFF00, 80},
-        {&KVADJUST_CONTRAST, 2, 0x10080, 145},  // only bits 8 to 15 reach the decoder
+        {&KVADJUST_BRIGHTNESS, 3, 0x4000, 210, 0x80},
+        {&KVADJUST_HUE, 0, 0x1234, 15, 0x00},
+        {&KVADJUST_SATURATION, 1, 0xFF00, 80, 0x80},
+        {&KVADJUST_CONTRAST, 2, 0x10080, 145, 0x80},  // only bits 8 to 15 reach the decoder
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reg);
-        EXPECT_EQ(DecoderRegister(device, c.reg), 0x80u) << "neutral until set";
+        EXPECT_EQ(DecoderRegister(device, c.reg), c.neutral) << "neutral until set";
         ASSERT_EQ(kvSetInputAdjustment(device, c.channel, c.kind, c.value), 0);
         EXPECT_EQ(DecoderRegister(device, c.reg), uint32_t(c.value >> 8) & 0xFF);
         int value = 0;

@@ -162,6 +162,7 @@ bool CChildView::event(QEvent *event) {
     case WM_SCROLLED: setFullSizeRects(); return true;
     case WM_ANALOGINPUT: onAnalogInput(*reinterpret_cast<const CAnalogInputChoice *>(message.lParam())); return true;
     case WM_CEDARINPUT: onCedarInput(message.lParam()); return true;
+    case WM_CAMERALINKINPUT: onCameraLinkInput(); return true;
     default: return QWidget::event(event);
     }
 }

@@ -110,6 +110,7 @@ private:
     void onVideoSize(int width, int height);
     void onAnalogInput(const CAnalogInputChoice &choice);
     void onCedarInput(intptr_t packed);
+    void onCameraLinkInput();
     void afterSideBarClick();
 
     // The input and the device.

@@ -12,6 +12,7 @@
 #include "live/multi_dest_wnd.h"
 #include "live/vid_blt_dib.h"
 #include "model/device_list.h"
+#include "pages/cam_cfg_dlg.h"
 #include "pages/config_page.h"
 
 namespace korvo::viewer {
@@ -83,6 +84,7 @@ void CChildView::onTabChange(int tab) {
         break;
     case kTabCameraConfig: {
         auto *page = static_cast<CConfigPage *>(pageForCurrentBoard());
+        if (page == static_cast<CConfigPage *>(cameraLinkPage_)) cameraLinkPage_->refreshFromStore();
         page->show();
         currentPage_ = page;
         dests_.setTarget(&*displayMeter_);

@@ -115,7 +115,7 @@ void CChildView::reapplyInput() {
                              input);
         break;
     case BoardType::kCedar: cedarPage_->refresh(record.videoStandard == kVideoStandardNtsc, source); break;
-    case BoardType::kBirch: break;
+    case BoardType::kBirch: cameraLinkPage_->refreshFromStore(); break;
     }
     setCapture(true);
 }
@@ -170,6 +170,13 @@ void CChildView::onCedarInput(intptr_t packed) {
     const int source = int16_t(uint16_t((uint32_t(packed) >> 16) & 0xFFFF));
     currentConfiguration().StoreDefaultSelection(
         ntsc ? KV_SOURCE_CONFIG_COMPOSITE_NTSC : KV_SOURCE_CONFIG_COMPOSITE_PAL, source, 0);
+    sideBar_->clearSection(kSectionInputs);
+    addInputName();
+    reapplyInput();
+}
+
+// The Camera Link page has stored its record as the Birch's default camera configuration.
+void CChildView::onCameraLinkInput() {
     sideBar_->clearSection(kSectionInputs);
     addInputName();
     reapplyInput();

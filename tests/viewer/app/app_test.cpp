@@ -33,9 +33,11 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -155,17 +157,34 @@ private:
     std::unique_ptr<CKorvoscopeApp> app_;
 };
 
-// The bars of the emulator's picture, sampled halfway down the bars in the middle of each.
+// At start the analog page applies the adjustments stored for the input; never stored, they are
+// 0x7F00 (the decoder's level 127) and hue 0 (no turn), which the pattern turns around 128.
+constexpr korvo::pattern::Adjustments kNeverStoredAdjustments{127, 127, 127, 128};
+
+// The emulator's picture of the board's first input under those adjustments, at (x, y).
+QColor patternColour(int x, int y, int width, int height) {
+    const korvo::pattern::Layout layout =
+        korvo::pattern::StandardLayout(KV_FORMAT_RGB24, uint32_t(width), uint32_t(height));
+    std::vector<uint8_t> drawn(layout.Size());
+    korvo::pattern::Generator(layout, kNeverStoredAdjustments, {0, 0}).Render(0, drawn);
+    const uint8_t *bgr = &drawn[size_t(y) * layout.planes[0].pitch + size_t(x) * 3];
+    return QColor(bgr[2], bgr[1], bgr[0]);
+}
+
+// The bars, sampled halfway down the bars in the middle of each.
 void expectBars(const QImage &picture, int width, int height) {
-    const auto geometry = korvo::pattern::GeometryOf(uint32_t(width), uint32_t(height));
-    const int y = int(geometry.barsBottom / 2);
+    const int y = int(korvo::pattern::GeometryOf(uint32_t(width), uint32_t(height)).barsBottom / 2);
     for (int bar = 0; bar < 8; ++bar) {
         const int x = (2 * bar + 1) * width / 16;
         const QColor seen = picture.pixelColor(x, y);
-        const auto expected = korvo::pattern::kBars[size_t(bar)];
-        QVERIFY2(qAbs(seen.red() - expected.r) <= 2 && qAbs(seen.green() - expected.g) <= 2 &&
-                     qAbs(seen.blue() - expected.b) <= 2,
-                 qPrintable(QStringLiteral("bar %1 at (%2, %3) is %4").arg(bar).arg(x).arg(y).arg(seen.name())));
+        const QColor expected = patternColour(x, y, width, height);
+        QVERIFY2(qAbs(seen.red() - expected.red()) <= 2 && qAbs(seen.green() - expected.green()) <= 2 &&
+                     qAbs(seen.blue() - expected.blue()) <= 2,
+                 qPrintable(QStringLiteral("bar %1 at (%2, %3) is %4, not %5")
+                                .arg(bar)
+                                .arg(x)
+                                .arg(y)
+                                .arg(seen.name(), expected.name())));
     }
 }
 
@@ -309,6 +328,25 @@ void KorvoscopeTest::birchIsListedScaledToFitWithTheCameraLinkPage() {
     QCOMPARE(page->previewBox()->size(), QSize(730, 500));
     const uint64_t seen = viewer.viewerFrames();
     QTRY_VERIFY_WITH_TIMEOUT(viewer.viewerFrames() > seen + 3, kTimeoutMs);
+
+    // Apply stores the page's record as the Birch's camera configuration, and the view takes
+    // the input again with it: the picture takes the record's size.
+    const std::pair<int, const char *> edits[] = {{CCamCfgDlg::IDC_WIDTH, "320"},
+                                                  {CCamCfgDlg::IDC_HEIGHT, "240"},
+                                                  {CCamCfgDlg::IDC_CONFIGURATION_NAME, "Line Cam"}};
+    for (const auto &[id, text] : edits) {
+        auto *edit = qobject_cast<QLineEdit *>(page->control(id));
+        QVERIFY(edit != nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QTest::mouseClick(qobject_cast<QAbstractButton *>(page->control(CCamCfgDlg::IDC_APPLY)), Qt::LeftButton);
+    QVERIFY(viewer.boxes.empty());
+    QCOMPARE(viewer.view().scrollView().scrollSizes(), QSize(320, 240));
+    QVERIFY(viewer.view().capturing());
+    const uint64_t applied = viewer.viewerFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.viewerFrames() > applied + 3, kTimeoutMs);
 }
 
 // The multi-buffer tab empties its recording whenever it is shown: clicking it again while it
@@ -482,7 +520,7 @@ void KorvoscopeTest::saveCommandsWriteFilesTheToolsOpen() {
     QCOMPARE(samples, uint16_t(3));
     QCOMPARE(bits, uint16_t(8));
     const int red = 11 * 720 / 16 * 3;
-    QCOMPARE(QColor(row[red], row[red + 1], row[red + 2]), QColor(191, 0, 0));
+    QCOMPARE(QColor(row[red], row[red + 1], row[red + 2]), patternColour(11 * 720 / 16, 160, 720, 480));
 
     // A folder that is not there: the user is told, once.
     setSaveDialogHook([&](QFileDialog &dialog) {
