@@ -18,7 +18,7 @@ namespace {
 
 // A first run's window: the live picture of a 720 x 480 frame beside the side bar, and room
 // for a configuration page's 730 x 500 preview with its controls.
-constexpr QSize kFirstSize(1000, 700);
+constexpr QSize kFirstSize(1024, 768);
 
 }  // namespace
 

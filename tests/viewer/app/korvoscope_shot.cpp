@@ -1,9 +1,10 @@
 // Takes a picture of Korvoscope's main window in one state, for docs/screenshots: the live tab,
-// the multi-buffer tab with a recording, or a Cedar's quad view. It runs the real application
+// the multi-buffer tab with a recording, a Cedar's quad view, or the board's page under the
+// "Camera Config" tab. It runs the real application
 // against the emulator the caller started (scripts/screenshots, under Xvfb) and waits for the
 // frames by handshake before it grabs the window.
 //
-//     korvoscope_shot live|multibuffer|quad OUTPUT.png
+//     korvoscope_shot live|multibuffer|quad|config OUTPUT.png
 //
 // XDG_CONFIG_HOME should name a scratch folder: the quad view is stored there as the Cedar's
 // default source before the viewer starts.
@@ -27,7 +28,7 @@ using namespace korvo::viewer;
 namespace {
 
 constexpr int kTimeoutMs = 30000;
-constexpr QSize kWindowSize(1000, 700);
+constexpr QSize kWindowSize(1024, 768);  // the window's first size
 
 bool storeQuadView() {
     CCedarConfig cedar;
@@ -46,8 +47,8 @@ bool framesShown(const CChildView &view, uint64_t count) {
 int main(int argc, char **argv) {
     QApplication application(argc, argv);
     if (argc != 3 || (std::strcmp(argv[1], "live") != 0 && std::strcmp(argv[1], "multibuffer") != 0 &&
-                      std::strcmp(argv[1], "quad") != 0)) {
-        std::fprintf(stderr, "usage: korvoscope_shot live|multibuffer|quad OUTPUT.png\n");
+                      std::strcmp(argv[1], "quad") != 0 && std::strcmp(argv[1], "config") != 0)) {
+        std::fprintf(stderr, "usage: korvoscope_shot live|multibuffer|quad|config OUTPUT.png\n");
         return 2;
     }
     const QString mode = QString::fromLatin1(argv[1]);
@@ -63,6 +64,10 @@ int main(int argc, char **argv) {
     if (!QTest::qWaitForWindowExposed(&frame) || !framesShown(view, 30)) {
         std::fprintf(stderr, "korvoscope_shot: no frames reached the window\n");
         return 1;
+    }
+    if (mode == "config") {
+        CXPTab &tabs = view.tabBar();
+        QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.items().at(CChildView::kTabCameraConfig).rect.center());
     }
     if (mode == "multibuffer") {
         CXPTab &tabs = view.tabBar();

@@ -2,7 +2,7 @@
 // its Camera Link camera) and real configuration files in a temporary folder: what each
 // control sends to the view, applies to the board and stores in the file, the adjustment
 // bars' rules, the Camera Link page's serial strings, region checks, messages, and Apply and
-// Remove. With KORVO_SCREENSHOT_DIR set, each page is also pictured there at its size.
+// Remove.
 #include "controls/message_box.h"
 #include "controls/viewer_message.h"
 #include "emulator_process.h"
@@ -773,28 +773,6 @@ private slots:
         config = kvOpenConfigW(path_.c_str());
         QCOMPARE(kvFindCameraConfigW(config, u"Line Cam", &stored), -1);
         kvCloseConfig(config);
-    }
-
-    // ---- Pictures ----
-
-    void screenshots() {
-        const QByteArray folder = qgetenv("KORVO_SCREENSHOT_DIR");
-        if (folder.isEmpty()) QSKIP("KORVO_SCREENSHOT_DIR is not set");
-        CCamCfgDlgA &analog = analogPage();
-        auto *cedar = new CCamCfgDlgCedar(view_.get());
-        CCamCfgDlg &cameraLink = cameraLinkPage();
-        KvSourceConfig record{};
-        record.width = 640;
-        record.height = 480;
-        cameraLink.refresh(&record, QStringLiteral("Front Cam"), GUID{}, nullptr);
-        view_->show();
-        const std::pair<CConfigPage *, const char *> pages[] = {
-            {&analog, "analog"}, {cedar, "cedar"}, {&cameraLink, "cameralink"}};
-        for (auto [page, name] : pages) {
-            page->show();
-            QVERIFY(page->grab().save(QString::fromLocal8Bit(folder) + "/korvoscope-page-" + name + ".png"));
-            page->hide();
-        }
     }
 };
 
