@@ -1,4 +1,4 @@
-// The view's life: creation in the Part's twelve steps, the layout on every resize, the
+// The view's life: creation in its twelve steps, the layout on every resize, the
 // dispatch of the controls' notifications and the viewer messages, and the shut-down order
 // (the boards stop and close before anything their callbacks reach goes away).
 #include "app/child_view.h"

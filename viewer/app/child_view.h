@@ -168,7 +168,7 @@ private:
     // Written on the GUI thread, read by the trigger callback on the library's thread.
     std::atomic<bool> triggeredMultiBuffer_ = false;
 
-    // Beyond the Part: the status bar's counts, taken in front of each frame consumer.
+    // The status bar's counts, taken in front of each frame consumer.
     FrameCounts counts_;
     std::optional<CFrameMeter> displayMeter_;
     std::optional<CFrameMeter> recorderMeter_;

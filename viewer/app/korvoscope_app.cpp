@@ -1,4 +1,4 @@
-// Start and exit in the Part's order.
+// Start and exit, each in a fixed order: configurations before windows at start, after them at exit.
 #include "app/korvoscope_app.h"
 
 #include "app/main_frame.h"

@@ -1,5 +1,5 @@
 // The frame is made in the order the framework made it: menu first, then the view, whose
-// creation starts the boards, then (beyond the Part) the status bar that reports them.
+// creation starts the boards, then the status bar that reports them.
 #include "app/main_frame.h"
 
 #include "app/about_box.h"

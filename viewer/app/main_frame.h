@@ -1,4 +1,4 @@
-// The main window, "Korvoscope": menu 128, the view as its only pane and, beyond the Part,
+// The main window, "Korvoscope": menu 128, the view as its only pane and
 // a status bar with the frame size, rate and drops. Commands go to the view first and to the
 // frame only when the view does not take them (Exit, About). The window's size and position
 // are remembered between runs.

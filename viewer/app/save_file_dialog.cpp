@@ -1,4 +1,4 @@
-// One dialog set-up per save kind, as the Part's table gives the filters and extensions.
+// One dialog set-up per save kind, with its filter and default extension.
 #include "app/save_file_dialog.h"
 
 #include "live/vid_blt.h"

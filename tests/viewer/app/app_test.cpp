@@ -310,7 +310,7 @@ void KorvoscopeTest::resizeKeepsTheSideBarAndMovesTheRest() {
 }
 
 // Birch boards are listed too; their picture follows the window, so they start scaled to fit,
-// and the Camera Config tab shows the Camera Link page with the preview the Part sizes.
+// and the Camera Config tab shows the Camera Link page with its preview at 730 x 500.
 void KorvoscopeTest::birchIsListedScaledToFitWithTheCameraLinkPage() {
     Korvoscope viewer({"--boards", "birch:5"});
     QVERIFY(viewer.boxes.empty());
