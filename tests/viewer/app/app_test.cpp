@@ -108,9 +108,9 @@ class Korvoscope {
 public:
     explicit Korvoscope(const std::vector<std::string> &emulatorArguments,
                         const std::function<void()> &beforeStart = {}) {
-        setenv("XDG_CONFIG_HOME", home_.Path().c_str(), 1);
+        qputenv("XDG_CONFIG_HOME", home_.Path().c_str());
         if (emulatorArguments.empty())
-            setenv("KORVO_RUNTIME_DIR", noBoards_.Path().c_str(), 1);
+            qputenv("KORVO_RUNTIME_DIR", noBoards_.Path().c_str());
         else
             emulator_ = std::make_unique<RunningEmulator>(emulatorArguments);
         setMessageBoxHook([this](const QString &text, const QString &caption, QMessageBox::Icon icon) {
@@ -568,7 +568,7 @@ void KorvoscopeTest::aboutBoxComesFromTheHelpMenu() {
 
 void KorvoscopeTest::windowPlacementIsRememberedAcrossRuns() {
     TempDir settings;
-    const auto useSettings = [&] { setenv("XDG_CONFIG_HOME", settings.Path().c_str(), 1); };
+    const auto useSettings = [&] { qputenv("XDG_CONFIG_HOME", settings.Path().c_str()); };
     const QRect placed(60, 70, 900, 640);
     {
         Korvoscope first({}, useSettings);
@@ -589,5 +589,15 @@ void KorvoscopeTest::windowPlacementIsRememberedAcrossRuns() {
     }
 }
 
-QTEST_MAIN(KorvoscopeTest)
+// QtTest's watchdog thread reads the environment at the start of every test function, while
+// the function itself sets variables; glibc's setenv moves the environment array when it adds
+// a variable, under the reader's feet. Both variables the tests set therefore exist before the
+// watchdog starts, so later settings only replace a value in place.
+int main(int argc, char **argv) {
+    TempDir outside;
+    for (const char *name : {"XDG_CONFIG_HOME", "KORVO_RUNTIME_DIR"}) setenv(name, outside.Path().c_str(), 1);
+    QApplication application(argc, argv);
+    KorvoscopeTest tests;
+    return QTest::qExec(&tests, argc, argv);
+}
 #include "app_test.moc"
