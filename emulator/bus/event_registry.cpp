@@ -118,21 +118,34 @@ void EventRegistry::Raise() {
             targets.push_back(registration.target);
             registration.signalled = true;
         }
-        // Under the lock, so that OnRaise(nullptr) is the last word; before the writes, so
-        // that the board looks out for an answer before the host can give it.
-        if (onRaise_) onRaise_();
+        // Under the lock, so that DeferSignals(nullptr) is the last word.
+        if (deferTo_) {
+            waiting_.insert(waiting_.end(), targets.begin(), targets.end());
+            deferTo_();
+            return;
+        }
     }
     SignalEach(targets);
 }
 
-void EventRegistry::OnRaise(std::function<void()> hook) {
+void EventRegistry::DeferSignals(std::function<void()> deferTo) {
     std::lock_guard lock(mutex_);
-    onRaise_ = std::move(hook);
+    deferTo_ = std::move(deferTo);
+}
+
+void EventRegistry::SignalRaised() {
+    Targets targets;
+    {
+        std::lock_guard lock(mutex_);
+        targets.swap(waiting_);
+    }
+    SignalEach(targets);
 }
 
 void EventRegistry::Lower() {
     std::lock_guard lock(mutex_);
     raised_ = false;
+    waiting_.clear();
 }
 
 void EventRegistry::Remind() {

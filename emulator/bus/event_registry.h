@@ -34,12 +34,17 @@ public:
     // The DSP's interrupt line. Raising it signals every registered event once; while it
     // stays raised, an event registered later is signalled by the next Remind. A host
     // registers its event only when it starts listening, maybe after the DSP posted.
+    // Lowering it forgets the signals a deferred Raise left waiting: the host has taken the
+    // event they were for.
     void Raise();
     void Lower();
     void Remind();
-    // Runs after each Raise (null: nothing); the board uses it to look out for the host's
-    // answer.
-    void OnRaise(std::function<void()> hook);
+    // Hands the signals of each Raise to another thread (null: Raise signals them itself):
+    // `deferTo` runs under the registry's lock as the line is raised, and the events wait
+    // until SignalRaised. The board signals the host from the thread that then looks out for
+    // the host's answer, once that thread is awake, so that the answer never waits for it.
+    void DeferSignals(std::function<void()> deferTo);
+    void SignalRaised();
 
 private:
     class Target;
@@ -56,7 +61,8 @@ private:
     std::mutex mutex_;  // guards what follows
     std::map<std::pair<uint64_t, int64_t>, Registration> events_;
     bool raised_ = false;
-    std::function<void()> onRaise_;
+    std::function<void()> deferTo_;
+    Targets waiting_;  // signals of a deferred Raise
 };
 
 }  // namespace korvo::emulator
