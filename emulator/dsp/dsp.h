@@ -74,6 +74,9 @@ public:
     // The slots that hold pipes or their parameters, whether or not a program runs (the video
     // has a lock of its own).
     std::vector<PipeView> Pipes() const { return program_.Pipes(); }
+    // When the board reported its recent frames, whether or not a program runs (the frame log
+    // has a lock of its own).
+    std::vector<FrameTime> FrameTimes() const { return program_.FrameTimes(); }
 
 private:
     void Start();

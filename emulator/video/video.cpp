@@ -477,9 +477,13 @@ void Video::Run() {
             }
             lock.unlock();
             std::vector<uint32_t> lost;
-            for (const FrameDoneEvent &event : done)
-                if (!post_(EVT_FRAME_DONE, {reinterpret_cast<const uint32_t *>(&event), sizeof event / 4}))
+            for (const FrameDoneEvent &event : done) {
+                const auto reported = std::chrono::steady_clock::now();
+                if (post_(EVT_FRAME_DONE, {reinterpret_cast<const uint32_t *>(&event), sizeof event / 4}))
+                    frameLog_.Add({event.surfaceId, event.frameNumber, reported});
+                else
                     lost.push_back(event.surfaceId);
+            }
             lock.lock();
             // A frame the host was never told of is not its to release.
             for (uint32_t surfaceId : lost) {
