@@ -64,7 +64,7 @@ Board::Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverr
       dsp_(registers_, dspMemory_, events_, ticker, host,
            {eeprom_.Read(wire::eeprom::kModelCode), eeprom_.Read(wire::eeprom::kVariant)}, number, program),
       watcher_(
-          registers_, [this] { ProcessRegisterWrites(); }, [this] { events_.SignalRaised(); }) {
+          number, registers_, [this] { ProcessRegisterWrites(); }, [this] { events_.SignalRaised(); }) {
     values_.Set(wire::kBootIdValueName, BootId());
     events_.DeferSignals([this] { watcher_.ExpectRing(); });
 }

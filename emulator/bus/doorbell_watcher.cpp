@@ -1,5 +1,7 @@
 #include "bus/doorbell_watcher.h"
 
+#include "base/thread_name.h"
+
 #include <korvo_base/brief_look.h>
 #include <korvo_wire/dsp_space.h>
 
@@ -33,8 +35,11 @@ bool HostRang(uint32_t now, uint32_t seen) { return ((now ^ seen) & wire::kHostR
 
 }  // namespace
 
-DoorbellWatcher::DoorbellWatcher(RegisterFile &registers, std::function<void()> onRing, std::function<void()> onExpect)
-    : registers_(registers), onRing_(std::move(onRing)), onExpect_(std::move(onExpect)), thread_([this] { Run(); }) {}
+DoorbellWatcher::DoorbellWatcher(unsigned board, RegisterFile &registers, std::function<void()> onRing,
+                                 std::function<void()> onExpect)
+    : registers_(registers), onRing_(std::move(onRing)), onExpect_(std::move(onExpect)), thread_([this] { Run(); }) {
+    NameThread(thread_, "doorbell " + std::to_string(board));
+}
 
 DoorbellWatcher::~DoorbellWatcher() {
     stopping_ = true;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace korvo::emulator {
@@ -13,8 +14,10 @@ namespace korvo::emulator {
 class DoorbellWatcher {
 public:
     // `onRing` runs on the watcher's thread after each ring of the doorbell; `onExpect` after
-    // each ExpectRing, once the watcher is awake and about to look out for the host.
-    DoorbellWatcher(RegisterFile &registers, std::function<void()> onRing, std::function<void()> onExpect);
+    // each ExpectRing, once the watcher is awake and about to look out for the host. The
+    // thread is named "doorbell `board`".
+    DoorbellWatcher(unsigned board, RegisterFile &registers, std::function<void()> onRing,
+                    std::function<void()> onExpect);
     DoorbellWatcher(const DoorbellWatcher &) = delete;
     DoorbellWatcher &operator=(const DoorbellWatcher &) = delete;
     ~DoorbellWatcher();

@@ -1,5 +1,7 @@
 #include "dsp/dsp_timer.h"
 
+#include "base/thread_name.h"
+
 #include <chrono>
 
 namespace korvo::emulator {
@@ -26,7 +28,7 @@ uint32_t DspTimer::Milliseconds() const {
     return static_cast<uint32_t>((NowNanoseconds() - startNanoseconds_) / 1'000'000);
 }
 
-TimerTicker::TimerTicker() : thread_([this] { Run(); }) {}
+TimerTicker::TimerTicker() : thread_([this] { Run(); }) { NameThread(thread_, "timer"); }
 
 TimerTicker::~TimerTicker() {
     {

@@ -1,5 +1,6 @@
 #include "video/video.h"
 
+#include "base/thread_name.h"
 #include "devices/camera_link/link_picture.h"
 #include "video/demosaic.h"
 #include "video/region_picture.h"
@@ -117,7 +118,9 @@ bool IsEmpty(const DestDescriptor &descriptor) {
 }
 
 Video::Video(const VideoBoard &board, Poster post, std::function<uint32_t()> milliseconds)
-    : board_(board), post_(std::move(post)), milliseconds_(std::move(milliseconds)), thread_([this] { Run(); }) {}
+    : board_(board), post_(std::move(post)), milliseconds_(std::move(milliseconds)), thread_([this] { Run(); }) {
+    NameThread(thread_, "video " + std::to_string(board.number));
+}
 
 Video::~Video() {
     {
