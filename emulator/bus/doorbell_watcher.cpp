@@ -6,12 +6,13 @@
 #include <korvo_wire/dsp_space.h>
 
 #include <linux/futex.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
-#include <ctime>
 
 namespace korvo::emulator {
 namespace {
@@ -21,12 +22,11 @@ namespace {
 // after an interrupt, for the host to wake up and take the event.
 constexpr auto kSpin = std::chrono::microseconds(50);
 constexpr auto kExpectedSpin = std::chrono::microseconds(200);
-// Bounds each sleep so that a stop request never waits long.
-constexpr timespec kSleepLimit{0, 100'000'000};
-
-// Shared (not private) futex operations: the host rings from another process.
+// Shared (not private) futex operations: the host rings from another process. The sleep has no
+// time limit: whatever should wake the watcher moves the sequence first (a ring, an expected
+// ring, a stop), so no wake-up is lost between the last look and the sleep.
 void FutexWait(uint32_t *word, uint32_t expected) {
-    syscall(SYS_futex, word, FUTEX_WAIT, expected, &kSleepLimit, nullptr, 0);
+    syscall(SYS_futex, word, FUTEX_WAIT, expected, nullptr, nullptr, 0);
 }
 
 void FutexWakeAll(uint32_t *word) { syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0); }
@@ -39,6 +39,8 @@ DoorbellWatcher::DoorbellWatcher(unsigned board, RegisterFile &registers, std::f
                                  std::function<void()> onExpect)
     : registers_(registers), onRing_(std::move(onRing)), onExpect_(std::move(onExpect)), thread_([this] { Run(); }) {
     NameThread(thread_, "doorbell " + std::to_string(board));
+    sched_param middle{(sched_get_priority_min(SCHED_FIFO) + sched_get_priority_max(SCHED_FIFO)) / 2};
+    pthread_setschedparam(thread_.native_handle(), SCHED_FIFO, &middle);
 }
 
 DoorbellWatcher::~DoorbellWatcher() {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace korvo::emulator {
 namespace {
@@ -118,10 +119,9 @@ void EventRegistry::Raise() {
             targets.push_back(registration.target);
             registration.signalled = true;
         }
-        // Under the lock, so that DeferSignals(nullptr) is the last word.
-        if (deferTo_) {
+        if (deferring_) {
             waiting_.insert(waiting_.end(), targets.begin(), targets.end());
-            deferTo_();
+            handOverDue_ = true;
             return;
         }
     }
@@ -129,8 +129,20 @@ void EventRegistry::Raise() {
 }
 
 void EventRegistry::DeferSignals(std::function<void()> deferTo) {
+    std::lock_guard hookLock(hookMutex_);
     std::lock_guard lock(mutex_);
     deferTo_ = std::move(deferTo);
+    deferring_ = deferTo_ != nullptr;
+}
+
+void EventRegistry::HandOver() {
+    std::lock_guard hookLock(hookMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (!std::exchange(handOverDue_, false)) return;
+    }
+    // Not under mutex_: the thread it wakes takes that lock at once to signal the events.
+    if (deferTo_) deferTo_();
 }
 
 void EventRegistry::SignalRaised() {

@@ -40,10 +40,12 @@ public:
     void Lower();
     void Remind();
     // Hands the signals of each Raise to another thread (null: Raise signals them itself):
-    // `deferTo` runs under the registry's lock as the line is raised, and the events wait
-    // until SignalRaised. The board signals the host from the thread that then looks out for
-    // the host's answer, once that thread is awake, so that the answer never waits for it.
+    // the events wait until SignalRaised, and HandOver runs `deferTo` if a Raise left any
+    // waiting. The board signals the host from the thread that then looks out for the host's
+    // answer, once that thread is awake, so that the answer never waits for it to wake. Whoever
+    // raises the line calls HandOver once it holds no lock the woken thread needs (the DSP's).
     void DeferSignals(std::function<void()> deferTo);
+    void HandOver();
     void SignalRaised();
 
 private:
@@ -58,11 +60,16 @@ private:
     // business, and no other connection waits for it.
     static void SignalEach(const Targets &targets);
 
+    // Guards the hook and is held while it runs, so that once DeferSignals(nullptr) returns
+    // the hook runs no more; taken before mutex_.
+    std::mutex hookMutex_;
+    std::function<void()> deferTo_;
     std::mutex mutex_;  // guards what follows
     std::map<std::pair<uint64_t, int64_t>, Registration> events_;
     bool raised_ = false;
-    std::function<void()> deferTo_;
-    Targets waiting_;  // signals of a deferred Raise
+    bool deferring_ = false;  // whether Raise leaves the signals waiting
+    Targets waiting_;         // signals of a deferred Raise
+    bool handOverDue_ = false;
 };
 
 }  // namespace korvo::emulator
