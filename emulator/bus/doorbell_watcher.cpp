@@ -39,8 +39,13 @@ DoorbellWatcher::DoorbellWatcher(unsigned board, RegisterFile &registers, std::f
                                  std::function<void()> onExpect)
     : registers_(registers), onRing_(std::move(onRing)), onExpect_(std::move(onExpect)), thread_([this] { Run(); }) {
     NameThread(thread_, "doorbell " + std::to_string(board));
-    sched_param middle{(sched_get_priority_min(SCHED_FIFO) + sched_get_priority_max(SCHED_FIFO)) / 2};
-    pthread_setschedparam(thread_.native_handle(), SCHED_FIFO, &middle);
+    // A board's DSP answers whatever the host's processors do. Where it may (the library's
+    // service thread may too), the watcher takes the service thread's real-time priority: the
+    // host it wakes then goes to the other processor instead of putting the watcher aside
+    // until the host sleeps again, and ordinary work never delays an answer. Its looks are
+    // short and end in a sleep; elsewhere it stays an ordinary thread.
+    sched_param serviceThreadPriority{(sched_get_priority_min(SCHED_FIFO) + sched_get_priority_max(SCHED_FIFO)) / 2};
+    pthread_setschedparam(thread_.native_handle(), SCHED_FIFO, &serviceThreadPriority);
 }
 
 DoorbellWatcher::~DoorbellWatcher() {
