@@ -1,6 +1,7 @@
 #include "pattern.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -33,10 +34,18 @@ constexpr Glyph kFont[] = {
     {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}}, {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
 };
 
+// Each character's place in the font, looked up for every pixel of the text.
+constexpr std::array<int8_t, 128> kGlyphIndex = [] {
+    std::array<int8_t, 128> index{};
+    index.fill(-1);
+    for (size_t i = 0; i < std::size(kFont); ++i) index[static_cast<size_t>(kFont[i].character)] = int8_t(i);
+    return index;
+}();
+
 const Glyph *GlyphOf(char character) {
-    for (const Glyph &glyph : kFont)
-        if (glyph.character == character) return &glyph;
-    return nullptr;  // a space
+    auto code = static_cast<unsigned char>(character);
+    if (code >= kGlyphIndex.size() || kGlyphIndex[code] < 0) return nullptr;  // a space
+    return &kFont[kGlyphIndex[code]];
 }
 
 uint8_t Clamp(double value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
@@ -212,8 +221,12 @@ FrameText TextOf(const Scene &scene, uint64_t frame) {
     return {LabelOf(scene), frame == kNoFrame ? std::string() : CounterText(frame)};
 }
 
-Rgb SourcePixel(const Geometry &geometry, const FrameText &text, uint32_t width, uint32_t x, uint32_t y,
-                uint64_t frame) {
+namespace {
+
+// SourcePixel, inlined into the loops that draw: through a call, a colour's three bytes went out
+// byte by byte and came back as a word, which stalled every pixel.
+inline Rgb ColourAt(const Geometry &geometry, const FrameText &text, uint32_t width, uint32_t x, uint32_t y,
+                    uint64_t frame) {
     if (y < geometry.barsBottom) return kBars[std::min<size_t>(7, size_t{x} * 8 / width)];
     if (y < geometry.rampBottom) {
         if (frame != kNoFrame && Inside(MarkerAt(geometry, width, frame), x, y)) return kMarkerColour;
@@ -224,6 +237,13 @@ Rgb SourcePixel(const Geometry &geometry, const FrameText &text, uint32_t width,
     if (Inside(geometry.label, x, y) && TextPixel(text.label, geometry.label, scale, x, y)) return kTextColour;
     if (Inside(geometry.counter, x, y) && TextPixel(text.counter, geometry.counter, scale, x, y)) return kTextColour;
     return kBandColour;
+}
+
+}  // namespace
+
+Rgb SourcePixel(const Geometry &geometry, const FrameText &text, uint32_t width, uint32_t x, uint32_t y,
+                uint64_t frame) {
+    return ColourAt(geometry, text, width, x, y, frame);
 }
 
 uint32_t BayerComponent(Sensor::Sampling sampling, uint32_t x, uint32_t y) {
@@ -281,7 +301,7 @@ Sample Generator::SampleAt(uint32_t x, uint32_t y, uint64_t frame, const FrameTe
     };
     if (sx >= sceneWidth_ || sy >= sceneHeight_) return fromLevel(0);  // past the camera's frame
     if (sensor.testPattern) return fromLevel((sx + sy) & full);
-    Rgb c = Adjust(SourcePixel(geometry_, text, sceneWidth_, sx, sy, frame));
+    Rgb c = Adjust(ColourAt(geometry_, text, sceneWidth_, sx, sy, frame));
     auto scaled = [&](uint8_t value) {
         return static_cast<uint32_t>(std::min<double>(full, std::round(value * sensor.light * full / 255)));
     };
@@ -329,7 +349,7 @@ void Generator::Draw(const Rect &area, uint64_t frame, const FrameText &text, st
     Sample sample{};
     for (uint32_t y = y0; y < y1; ++y)
         for (uint32_t x = x0; x < x1; ++x) {
-            const Rgb colour = SourcePixel(geometry_, text, layout_.width, x, y, frame);
+            const Rgb colour = ColourAt(geometry_, text, layout_.width, x, y, frame);
             if (colour != runColour) {
                 const Rgb adjusted = Adjust(colour);
                 sample = {adjusted, ToGrey(adjusted), 8};
