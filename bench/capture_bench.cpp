@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -71,14 +72,28 @@ double LoadAverage() {
     return load;
 }
 
-// The floor: thread_wake_bench's CPU time per wake, run now.
-std::optional<double> Floor() {
+// thread_wake_bench's figures, run now: the floor (the first line), and the wake as the capture
+// path has it (the waking process stays on its processor), with ordinary threads and with both
+// at the service thread's real-time priority (nothing when this user may not ask for it).
+struct Floors {
+    double plain = 0;
+    std::optional<double> busyWaker, realTime;
+};
+
+std::optional<Floors> MeasureFloors() {
     FILE *out = popen(THREAD_WAKE_BENCH_PATH, "r");
     if (!out) return std::nullopt;
-    double perWake = 0;
-    int wakes = 0;
-    int fields = std::fscanf(out, "one wake per millisecond, %d wakes: %lf us of CPU per wake", &wakes, &perWake);
-    return pclose(out) == 0 && fields == 2 ? std::optional(perWake) : std::nullopt;
+    std::vector<std::optional<double>> figures;
+    char line[256];
+    while (std::fgets(line, sizeof line, out)) {
+        const char *colon = std::strrchr(line, ':');
+        double perWake = 0;
+        figures.push_back(colon && std::sscanf(colon, ": %lf us of CPU per wake", &perWake) == 1
+                              ? std::optional(perWake)
+                              : std::nullopt);
+    }
+    if (pclose(out) != 0 || figures.size() != 3 || !figures[0]) return std::nullopt;
+    return Floors{*figures[0], figures[1], figures[2]};
 }
 
 // A running emulator of one Alder board at `rate` frames a second, and the frames it wrote.
@@ -262,7 +277,8 @@ std::optional<StreamFigures> MeasureStream(const FrameFormat &format, unsigned f
     return figures;
 }
 
-void PrintStream(const FrameFormat &format, const StreamFigures &figures, double floor) {
+void PrintStream(const FrameFormat &format, const StreamFigures &figures, const Floors &floors) {
+    const double floor = floors.plain;
     const Costs &costs = figures.costs;
     const Stream::Summary &summary = figures.summary;
     std::printf("%s, %u frames at %.0f/s: drops=%u fps=%.1f (kvcapture's own cpu_us_per_frame=%.2f)\n", format.name,
@@ -271,6 +287,12 @@ void PrintStream(const FrameFormat &format, const StreamFigures &figures, double
     std::printf("  host per frame, counted over %llu frames: CPU %.2f us = %.2f x the floor (goal <= %.1f: %s)\n",
                 (unsigned long long)costs.frames, cpu, cpu / floor, kFloorFactorGoal,
                 Verdict(cpu <= kFloorFactorGoal * floor));
+    // The wake this host's service thread gets: woken on the other processor by a board that
+    // goes on looking, at real-time priority if it has it.
+    const bool realTime = costs.host.realTimeThreads > 0;
+    if (std::optional<double> alike = realTime ? floors.realTime : floors.busyWaker)
+        std::printf("  host per frame: %.2f x the wake as this path has it (%s service thread, %.2f us)\n",
+                    cpu / *alike, realTime ? "a real-time" : "an ordinary", *alike);
     const double switches = costs.Per(costs.host.total.contextSwitches);
     std::printf("  host per frame: context switches %.2f (the kernel's counters)", switches);
     if (costs.perf) std::printf(", %.2f (perf stat -e context-switches)", costs.Per(costs.perf->contextSwitches));
@@ -447,12 +469,19 @@ void Headroom() {
 int main() {
     std::printf("capture_bench: %u processors, load average %.2f at the start\n",
                 unsigned(std::thread::hardware_concurrency()), LoadAverage());
-    std::optional<double> floor = Floor();
-    if (!floor) {
+    std::optional<Floors> floors = MeasureFloors();
+    if (!floors) {
         std::fprintf(stderr, "capture_bench: thread_wake_bench did not run\n");
         return 1;
     }
-    std::printf("floor: one cross-process thread wake costs %.2f us of CPU (thread_wake_bench, now)\n", *floor);
+    std::printf("floor: one cross-process thread wake costs %.2f us of CPU (thread_wake_bench, now)\n", floors->plain);
+    auto show = [](const std::optional<double> &figure) {
+        char text[32] = "-";
+        if (figure) std::snprintf(text, sizeof text, "%.2f", *figure);
+        return std::string(text);
+    };
+    std::printf("  the waker staying on its processor: %s us with ordinary threads, %s us at real-time priority\n",
+                show(floors->busyWaker).c_str(), show(floors->realTime).c_str());
 
     bool dropless = true;
     for (const FrameFormat &format : {kGrey, kColour}) {
@@ -461,7 +490,7 @@ int main() {
             std::fprintf(stderr, "capture_bench: the %s stream did not run\n", format.name);
             return 1;
         }
-        PrintStream(format, *figures, *floor);
+        PrintStream(format, *figures, *floors);
         dropless = dropless && figures->summary.drops == 0;
     }
     std::printf("drops: %s in %u frames of each size (goal: none)\n", dropless ? "none" : "SOME", kStreamFrames);

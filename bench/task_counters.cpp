@@ -23,6 +23,20 @@ std::optional<ThreadCounters> ReadThread(const std::string &task) {
     return counters;
 }
 
+// The scheduling policy is stat's 41st field; the second, the name, may hold spaces and
+// parentheses, so the fields are counted from its closing parenthesis.
+bool RealTime(const std::string &task) {
+    std::string stat;
+    std::getline(std::ifstream(task + "/stat"), stat);
+    size_t end = stat.rfind(')');
+    if (end == std::string::npos) return false;
+    std::istringstream fields(stat.substr(end + 1));
+    std::string field;
+    for (int index = 3; index <= 41 && fields >> field; ++index)
+        if (index == 41) return field == "1" || field == "2";  // SCHED_FIFO, SCHED_RR
+    return false;
+}
+
 ThreadCounters &operator+=(ThreadCounters &sum, const ThreadCounters &more) {
     sum.cpuNanoseconds += more.cpuNanoseconds;
     sum.contextSwitches += more.contextSwitches;
@@ -44,6 +58,7 @@ std::optional<TaskCounters> ReadTaskCounters(pid_t process) {
         if (!thread || !std::getline(std::ifstream(task + "/comm"), name)) continue;  // it ended meanwhile
         counters.byName[name] += *thread;
         counters.total += *thread;
+        if (RealTime(task)) ++counters.realTimeThreads;
     }
     closedir(directory);
     return counters;
@@ -64,6 +79,7 @@ TaskCounters operator-(const TaskCounters &later, const TaskCounters &earlier) {
         }
         difference.total += change;
     }
+    difference.realTimeThreads = later.realTimeThreads;
     return difference;
 }
 

@@ -1,6 +1,7 @@
 // What the kernel counts for each thread of a running process, read from /proc/PID/task/*:
 // the time spent on a processor (schedstat, in nanoseconds) and the context switches,
-// voluntary (the thread slept) and involuntary (it was put aside), from status. The same
+// voluntary (the thread slept) and involuntary (it was put aside), from status; and which
+// threads run at a real-time priority (stat). The same
 // switches `perf stat -e context-switches` counts, read without perf, to the nanosecond and
 // to the switch; the difference of two readings is what happened between them.
 #pragma once
@@ -22,6 +23,7 @@ struct ThreadCounters {
 struct TaskCounters {
     std::map<std::string, ThreadCounters> byName;  // threads of one name added up
     ThreadCounters total;
+    unsigned realTimeThreads = 0;  // scheduled SCHED_FIFO or SCHED_RR when read (stat's policy)
 };
 
 // Nothing when the process has gone.
