@@ -136,12 +136,14 @@ void EventRegistry::DeferSignals(std::function<void()> deferTo) {
 }
 
 void EventRegistry::HandOver() {
-    std::lock_guard hookLock(hookMutex_);
     {
         std::lock_guard lock(mutex_);
         if (!std::exchange(handOverDue_, false)) return;
     }
-    // Not under mutex_: the thread it wakes takes that lock at once to signal the events.
+    // Only when due: the hook's wake-up runs under hookMutex_, and the thread it wakes hands
+    // over (nothing, mostly) as soon as it has answered the host. Not under mutex_: that thread
+    // takes it at once to signal the events.
+    std::lock_guard hookLock(hookMutex_);
     if (deferTo_) deferTo_();
 }
 
