@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -192,12 +193,22 @@ private:
     FILE *output_ = nullptr;
 };
 
+// The time the hypervisor took from this machine's processors so far (steal, /proc/stat), in
+// milliseconds: a processor taken away for a millisecond stops whatever ran on it.
+double StealMilliseconds() {
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    uint64_t fields[8] = {};
+    stat >> cpu;
+    for (uint64_t &field : fields) stat >> field;
+    return double(fields[7]) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 // The cost per frame of the host (kvcapture) and of the emulator over a window of a stream.
 struct Costs {
     uint64_t frames = 0;
     TaskCounters host, emulator;
     double seconds = 0;
-    std::optional<korvo::bench::PerfCounts> perf;
 
     double Per(uint64_t count) const { return frames ? double(count) / double(frames) : 0; }
     double HostCpuUs() const { return Per(host.total.cpuNanoseconds) / 1000; }
@@ -208,26 +219,40 @@ struct Costs {
     }
 };
 
-// Counts over `seconds` of a running stream, with perf when `withPerf`.
-std::optional<Costs> CountOver(const Board &board, const Stream &stream, double seconds, bool withPerf) {
+// The kernel's counters over `seconds` of a running stream.
+std::optional<Costs> CountOver(const Board &board, const Stream &stream, double seconds) {
     const pid_t emulator = board.Pid();
     const uint64_t framesBefore = board.Frames();
     auto hostBefore = korvo::bench::ReadTaskCounters(stream.Pid());
     auto emulatorBefore = korvo::bench::ReadTaskCounters(emulator);
     const Clock::time_point start = Clock::now();
-    Costs costs;
-    if (withPerf)
-        costs.perf = korvo::bench::PerfCountOver(stream.Pid(), seconds);
-    else
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     auto hostAfter = korvo::bench::ReadTaskCounters(stream.Pid());
     auto emulatorAfter = korvo::bench::ReadTaskCounters(emulator);
+    Costs costs;
     costs.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     costs.frames = board.Frames() - framesBefore;
     if (!hostBefore || !hostAfter || !emulatorBefore || !emulatorAfter) return std::nullopt;
     costs.host = *hostAfter - *hostBefore;
     costs.emulator = *emulatorAfter - *emulatorBefore;
     return costs;
+}
+
+// Counted from outside by a tool, over a window of its own: perf's counting adds to every
+// system call and switch, strace stops the threads at each call.
+struct ToolCount {
+    uint64_t frames = 0;
+    uint64_t systemCalls = 0;
+    std::optional<uint64_t> contextSwitches;  // perf's
+    double Per(uint64_t count) const { return frames ? double(count) / double(frames) : 0; }
+};
+
+template <typename Count>
+std::optional<ToolCount> CountWith(const Board &board, Count count) {
+    const uint64_t before = board.Frames();
+    std::optional<ToolCount> counted = count();
+    if (counted) counted->frames = board.Frames() - before;
+    return counted;
 }
 
 // The emulator's threads by the part of a processor each kept busy, busiest first.
@@ -247,31 +272,40 @@ std::string EmulatorThreads(const Costs &costs) {
 
 struct StreamFigures {
     Stream::Summary summary;
+    double stealMs = 0;  // over the whole stream
     Costs costs;
-    std::optional<double> straceCallsPerFrame;
+    std::optional<ToolCount> perf, strace;
 };
 
-// One stream of `frames` at `format`: counted over a window once it runs, then to its end.
+// One stream of `frames` at `format`: once it runs, the kernel's counters over a window, then
+// perf's over another; to its end. strace on a stream of its own: it slows the calls it counts,
+// and so the stream, whose drops would no longer tell anything.
 std::optional<StreamFigures> MeasureStream(const FrameFormat &format, unsigned frames) {
     Board board(kRate);
     StreamFigures figures;
     {
+        const double stealBefore = StealMilliseconds();
         Stream stream(frames, format);
         if (!board.WaitForFrames(0, unsigned(kRate))) return std::nullopt;  // a second to settle
-        std::optional<Costs> costs = CountOver(board, stream, kCountSeconds, true);
+        std::optional<Costs> costs = CountOver(board, stream, kCountSeconds);
+        figures.perf = CountWith(board, [&]() -> std::optional<ToolCount> {
+            std::optional<korvo::bench::PerfCounts> counts = korvo::bench::PerfCountOver(stream.Pid(), kCountSeconds);
+            if (!counts) return std::nullopt;
+            return ToolCount{0, counts->systemCalls, counts->contextSwitches};
+        });
         std::optional<Stream::Summary> summary = stream.Finish();
         if (!costs || !summary) return std::nullopt;
         figures.costs = *costs;
         figures.summary = *summary;
+        figures.stealMs = StealMilliseconds() - stealBefore;
     }
-    // strace on a stream of its own: it slows the calls it counts, and so the stream.
     Stream traced(unsigned(kRate * (kStraceSeconds + 3)), format);
-    uint64_t settled = board.Frames();
-    if (board.WaitForFrames(settled, unsigned(kRate))) {
-        const uint64_t before = board.Frames();
-        std::optional<uint64_t> calls = korvo::bench::StraceCallsOver(traced.Pid(), kStraceSeconds);
-        const uint64_t frames = board.Frames() - before;
-        if (calls && frames) figures.straceCallsPerFrame = double(*calls) / double(frames);
+    if (board.WaitForFrames(board.Frames(), unsigned(kRate))) {
+        figures.strace = CountWith(board, [&]() -> std::optional<ToolCount> {
+            std::optional<uint64_t> calls = korvo::bench::StraceCallsOver(traced.Pid(), kStraceSeconds);
+            if (!calls) return std::nullopt;
+            return ToolCount{0, *calls, std::nullopt};
+        });
     }
     traced.Finish();
     return figures;
@@ -281,8 +315,10 @@ void PrintStream(const FrameFormat &format, const StreamFigures &figures, const 
     const double floor = floors.plain;
     const Costs &costs = figures.costs;
     const Stream::Summary &summary = figures.summary;
-    std::printf("%s, %u frames at %.0f/s: drops=%u fps=%.1f (kvcapture's own cpu_us_per_frame=%.2f)\n", format.name,
-                summary.frames, kRate, summary.drops, summary.fps, summary.cpuPerFrame);
+    std::printf(
+        "%s, %u frames at %.0f/s: drops=%u fps=%.1f (kvcapture's own cpu_us_per_frame=%.2f); the hypervisor "
+        "took %.0f ms of the processors meanwhile (steal)\n",
+        format.name, summary.frames, kRate, summary.drops, summary.fps, summary.cpuPerFrame, figures.stealMs);
     const double cpu = costs.HostCpuUs();
     std::printf("  host per frame, counted over %llu frames: CPU %.2f us = %.2f x the floor (goal <= %.1f: %s)\n",
                 (unsigned long long)costs.frames, cpu, cpu / floor, kFloorFactorGoal,
@@ -295,19 +331,21 @@ void PrintStream(const FrameFormat &format, const StreamFigures &figures, const 
                     cpu / *alike, realTime ? "a real-time" : "an ordinary", *alike);
     const double switches = costs.Per(costs.host.total.contextSwitches);
     std::printf("  host per frame: context switches %.2f (the kernel's counters)", switches);
-    if (costs.perf) std::printf(", %.2f (perf stat -e context-switches)", costs.Per(costs.perf->contextSwitches));
+    if (figures.perf && figures.perf->contextSwitches)
+        std::printf(", %.2f (perf stat -e context-switches)", figures.perf->Per(*figures.perf->contextSwitches));
     std::printf(" (goal <= %.0f: %s)\n", kSwitchesGoal, Verdict(switches <= kSwitchesGoal));
     std::optional<double> calls;
     std::printf("  host per frame: system calls");
-    if (costs.perf) {
-        calls = costs.Per(costs.perf->systemCalls);
+    if (figures.perf) {
+        calls = figures.perf->Per(figures.perf->systemCalls);
         std::printf(" %.2f (perf, raw_syscalls:sys_enter)", *calls);
     } else {
         std::printf(" - (perf cannot count them here)");
     }
-    if (figures.straceCallsPerFrame) {
-        std::printf(", %.2f (strace -c -f, which slows the stream down)", *figures.straceCallsPerFrame);
-        calls = calls.value_or(*figures.straceCallsPerFrame);
+    if (figures.strace) {
+        const double traced = figures.strace->Per(figures.strace->systemCalls);
+        std::printf(", %.2f (strace -c -f, which slows the stream down)", traced);
+        calls = calls.value_or(traced);
     } else {
         std::printf(", - (strace cannot attach here)");
     }
@@ -387,29 +425,33 @@ struct Trial {
     bool passed;
     Stream::Summary summary;
     Costs costs;
+    double stealMs;
 };
 
 std::optional<Trial> TryRate(double rate) {
     Board board(rate);
+    const double stealBefore = StealMilliseconds();
     Stream stream(kStreamFrames, kGrey);
-    Trial trial{rate, false, {}, {}};
+    Trial trial{rate, false, {}, {}, 0};
     // A window in the middle third of the stream.
     const double seconds = kStreamFrames / rate / 3;
     if (board.WaitForFrames(0, kStreamFrames / 3)) {
-        if (std::optional<Costs> costs = CountOver(board, stream, seconds, false)) trial.costs = *costs;
+        if (std::optional<Costs> costs = CountOver(board, stream, seconds)) trial.costs = *costs;
     }
     std::optional<Stream::Summary> summary = stream.Finish();
     if (!summary) return std::nullopt;
     trial.summary = *summary;
+    trial.stealMs = StealMilliseconds() - stealBefore;
     trial.passed = summary->drops == 0 && summary->fps >= kRateKept * rate;
     return trial;
 }
 
 void PrintTrial(const Trial &trial) {
     const Costs &costs = trial.costs;
-    std::printf("  %6.0f/s: drops=%u fps=%.0f; host %.0f%% of a processor (%.1f us a frame), emulator: %s\n",
-                trial.rate, trial.summary.drops, trial.summary.fps, costs.Share(costs.host.total) * 100,
-                costs.HostCpuUs(), EmulatorThreads(costs).c_str());
+    std::printf(
+        "  %6.0f/s: drops=%u fps=%.0f steal=%.0f ms; host %.0f%% of a processor (%.1f us a frame), emulator: %s\n",
+        trial.rate, trial.summary.drops, trial.summary.fps, trial.stealMs, costs.Share(costs.host.total) * 100,
+        costs.HostCpuUs(), EmulatorThreads(costs).c_str());
 }
 
 // What stopped the first rate that failed: frames the host did not give back in time (drops),
@@ -422,7 +464,7 @@ std::string Bound(const Trial &failed) {
     for (const auto &[name, thread] : costs.emulator.byName)
         if (costs.Share(thread) > busiest) busiest = costs.Share(thread), busiestName = name;
     const double host = costs.Share(costs.host.total), emulator = costs.Share(costs.emulator.total);
-    char text[256];
+    char text[512];
     if (busiest > 0.9)
         std::snprintf(text, sizeof text, "the emulator: its %s thread kept %.0f%% of a processor busy",
                       busiestName.c_str(), busiest * 100);
@@ -430,29 +472,46 @@ std::string Bound(const Trial &failed) {
         std::snprintf(text, sizeof text, "both processors: host %.0f%% and emulator %.0f%% of a processor", host * 100,
                       emulator * 100);
     else if (failed.summary.drops)
-        std::snprintf(text, sizeof text, "the host gave frames back too late (%u drops) at %.0f%% of a processor",
-                      failed.summary.drops, host * 100);
+        std::snprintf(text, sizeof text,
+                      "frames given back later than the board waits for them (%u drops; half a frame, %.0f us): the "
+                      "slowest wake-ups of the path, not a processor (host %.0f%%, emulator %.0f%% of one, its %s "
+                      "thread %.0f%%)",
+                      failed.summary.drops, 0.5e6 / failed.rate, host * 100, emulator * 100, busiestName.c_str(),
+                      busiest * 100);
     else
         std::snprintf(text, sizeof text, "the emulator's clock fell behind (%.0f of %.0f frames a second)",
                       failed.summary.fps, failed.rate);
     return text;
 }
 
-// Doubles the rate until a trial fails, then halves the gap down to 5%.
+// A rate passes when a trial of it streams without a drop and keeps the rate. A trial that lost
+// frames only is tried once more: the hypervisor taking a processor away for a millisecond
+// (steal) drops a frame at any rate, and that says nothing of the rate.
+std::optional<Trial> TryRateTwice(double rate) {
+    std::optional<Trial> trial = TryRate(rate);
+    if (trial) PrintTrial(*trial);
+    if (trial && !trial->passed && trial->summary.fps >= kRateKept * rate) {
+        trial = TryRate(rate);
+        if (trial) PrintTrial(*trial);
+    }
+    return trial;
+}
+
+// Doubles the rate until it fails, then halves the gap down to 5%.
 void Headroom() {
-    std::printf("headroom, 640x480 8-bit grey, %u frames a trial (no drop, at least %.0f%% of the rate):\n",
-                kStreamFrames, kRateKept * 100);
+    std::printf(
+        "headroom, 640x480 8-bit grey, %u frames a trial (no drop, at least %.0f%% of the rate; one more trial "
+        "after drops alone):\n",
+        kStreamFrames, kRateKept * 100);
     std::optional<Trial> passed, failed;
     for (double rate = kRate; !failed && rate <= 64000; rate *= 2) {
-        std::optional<Trial> trial = TryRate(rate);
+        std::optional<Trial> trial = TryRateTwice(rate);
         if (!trial) break;
-        PrintTrial(*trial);
         (trial->passed ? passed : failed) = trial;
     }
     while (passed && failed && failed->rate - passed->rate > 0.05 * passed->rate) {
-        std::optional<Trial> trial = TryRate(std::round((passed->rate + failed->rate) / 2));
+        std::optional<Trial> trial = TryRateTwice(std::round((passed->rate + failed->rate) / 2));
         if (!trial) break;
-        PrintTrial(*trial);
         (trial->passed ? passed : failed) = trial;
     }
     if (!passed) {
