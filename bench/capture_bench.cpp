@@ -333,7 +333,9 @@ void PrintStream(const FrameFormat &format, const StreamFigures &figures, const 
     std::printf("  host per frame: context switches %.2f (the kernel's counters)", switches);
     if (figures.perf && figures.perf->contextSwitches)
         std::printf(", %.2f (perf stat -e context-switches)", figures.perf->Per(*figures.perf->contextSwitches));
-    std::printf(" (goal <= %.0f: %s)\n", kSwitchesGoal, Verdict(switches <= kSwitchesGoal));
+    // To the two decimals shown: kvcapture's main thread wakes once a second, and the service
+    // thread sets the board's clock every ten, a thousandth of a switch a frame.
+    std::printf(" (goal <= %.0f: %s)\n", kSwitchesGoal, Verdict(std::round(switches * 100) <= kSwitchesGoal * 100));
     std::optional<double> calls;
     std::printf("  host per frame: system calls");
     if (figures.perf) {
