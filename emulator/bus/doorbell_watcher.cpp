@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <climits>
+#include <string>
 
 namespace korvo::emulator {
 namespace {
@@ -63,8 +64,8 @@ void DoorbellWatcher::Run() {
     while (!stopping_) {
         // Read before reacting: a ring during the reaction moves the sequence past `now`.
         const uint32_t now = sequence.load();
-        // A wake of the board's own is no ring: reacting to it would only take the DSP's lock
-        // while whoever raised the interrupt may still hold it.
+        // A wake of the board's own is no ring: there is nothing to react to, and a pass over
+        // the registers would only delay signalling the host.
         if (HostRang(now, seen)) {
             onRing_();
             look = kSpin;
