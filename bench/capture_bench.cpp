@@ -1,5 +1,7 @@
 // The capture path end to end at 1000 frames a second, against the machine's floor measured in
-// the same run: the host CPU time one cross-process thread wake costs (bench/thread_wake_bench).
+// the same run: the host CPU time one cross-process thread wake costs (bench/thread_wake_bench),
+// and beside it the wake this path gets (woken on the other processor by a board that goes on
+// looking for the host's answer, at the service thread's priority).
 // kvcapture stream runs against an emulated Alder board, as a user would run it; while it
 // streams, the kernel's own counters of its threads (/proc/PID/task/*: time on a processor,
 // context switches) give the host's cost per frame, perf and strace -c -f its system calls per
