@@ -63,12 +63,13 @@ Board::Board(unsigned number, const BoardSpec &spec, std::span<const EepromOverr
       eeprom_(EepromContents(number, spec, eeprom)),
       dsp_(registers_, dspMemory_, events_, ticker, host,
            {eeprom_.Read(wire::eeprom::kModelCode), eeprom_.Read(wire::eeprom::kVariant)}, number, program),
-      watcher_(registers_, [this] { ProcessRegisterWrites(); }) {
+      watcher_(
+          number, registers_, [this] { ProcessRegisterWrites(); }, [this] { events_.SignalRaised(); }) {
     values_.Set(wire::kBootIdValueName, BootId());
-    events_.OnRaise([this] { watcher_.ExpectRing(); });
+    events_.DeferSignals([this] { watcher_.ExpectRing(); });
 }
 
-Board::~Board() { events_.OnRaise(nullptr); }  // before the watcher goes
+Board::~Board() { events_.DeferSignals(nullptr); }  // before the watcher goes
 
 void Board::WriteRegister(uint32_t address, uint32_t value) {
     registers_.Write(address, value);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace korvo::emulator {
 namespace {
@@ -118,21 +119,47 @@ void EventRegistry::Raise() {
             targets.push_back(registration.target);
             registration.signalled = true;
         }
-        // Under the lock, so that OnRaise(nullptr) is the last word; before the writes, so
-        // that the board looks out for an answer before the host can give it.
-        if (onRaise_) onRaise_();
+        if (deferring_) {
+            waiting_.insert(waiting_.end(), targets.begin(), targets.end());
+            handOverDue_ = true;
+            return;
+        }
     }
     SignalEach(targets);
 }
 
-void EventRegistry::OnRaise(std::function<void()> hook) {
+void EventRegistry::DeferSignals(std::function<void()> deferTo) {
+    std::lock_guard hookLock(hookMutex_);
     std::lock_guard lock(mutex_);
-    onRaise_ = std::move(hook);
+    deferTo_ = std::move(deferTo);
+    deferring_ = deferTo_ != nullptr;
+}
+
+void EventRegistry::HandOver() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!std::exchange(handOverDue_, false)) return;
+    }
+    // Only when due: the hook's wake-up runs under hookMutex_, and the thread it wakes hands
+    // over (nothing, mostly) as soon as it has answered the host. Not under mutex_: that thread
+    // takes it at once to signal the events.
+    std::lock_guard hookLock(hookMutex_);
+    if (deferTo_) deferTo_();
+}
+
+void EventRegistry::SignalRaised() {
+    Targets targets;
+    {
+        std::lock_guard lock(mutex_);
+        targets.swap(waiting_);
+    }
+    SignalEach(targets);
 }
 
 void EventRegistry::Lower() {
     std::lock_guard lock(mutex_);
     raised_ = false;
+    waiting_.clear();
 }
 
 void EventRegistry::Remind() {

@@ -34,12 +34,19 @@ public:
     // The DSP's interrupt line. Raising it signals every registered event once; while it
     // stays raised, an event registered later is signalled by the next Remind. A host
     // registers its event only when it starts listening, maybe after the DSP posted.
+    // Lowering it forgets the signals a deferred Raise left waiting: the host has taken the
+    // event they were for.
     void Raise();
     void Lower();
     void Remind();
-    // Runs after each Raise (null: nothing); the board uses it to look out for the host's
-    // answer.
-    void OnRaise(std::function<void()> hook);
+    // Hands the signals of each Raise to another thread (null: Raise signals them itself):
+    // the events wait until SignalRaised, and HandOver runs `deferTo` if a Raise left any
+    // waiting. The board signals the host from the thread that then looks out for the host's
+    // answer, once that thread is awake, so that the answer never waits for it to wake. Whoever
+    // raises the line calls HandOver once it holds no lock the woken thread needs (the DSP's).
+    void DeferSignals(std::function<void()> deferTo);
+    void HandOver();
+    void SignalRaised();
 
 private:
     class Target;
@@ -53,10 +60,16 @@ private:
     // business, and no other connection waits for it.
     static void SignalEach(const Targets &targets);
 
+    // Guards the hook and is held while it runs, so that once DeferSignals(nullptr) returns
+    // the hook runs no more; taken before mutex_.
+    std::mutex hookMutex_;
+    std::function<void()> deferTo_;
     std::mutex mutex_;  // guards what follows
     std::map<std::pair<uint64_t, int64_t>, Registration> events_;
     bool raised_ = false;
-    std::function<void()> onRaise_;
+    bool deferring_ = false;  // whether Raise leaves the signals waiting
+    Targets waiting_;         // signals of a deferred Raise
+    bool handOverDue_ = false;
 };
 
 }  // namespace korvo::emulator

@@ -88,6 +88,18 @@ std::string Stats(Machine &machine, Arguments arguments) {
     return lines.str();
 }
 
+// One line per recent frame, oldest first: when the board reported it, on the monotonic clock.
+std::string FrameTimes(Machine &machine, Arguments arguments) {
+    std::ostringstream lines;
+    for (const FrameTime &frame : BoardArgument(machine, arguments[0]).Processor().FrameTimes()) {
+        auto nanoseconds =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(frame.reported.time_since_epoch()).count();
+        lines << "surface=" << Hex(frame.surfaceId, 8) << " frame=" << frame.frameNumber
+              << " reported_ns=" << nanoseconds << "\n";
+    }
+    return lines.str();
+}
+
 std::string Fault(Machine &machine, Arguments arguments) {
     Dsp &dsp = BoardArgument(machine, arguments[0]).Processor();
     const std::string &name = arguments[1];
@@ -240,6 +252,7 @@ constexpr std::array kCommands{
     ControlCommand{"eeprom", "BOARD WORD", 2, 2, EepromWord},
     ControlCommand{"interrupt", "BOARD", 1, 1, Interrupt},
     ControlCommand{"stats", "BOARD", 1, 1, Stats},
+    ControlCommand{"frame-times", "BOARD", 1, 1, FrameTimes},
     ControlCommand{"fault", "BOARD dsp-dead|command-hang|fpga-fail|clear", 2, 2, Fault},
     ControlCommand{"signal", "BOARD INPUT off|on", 3, 3, Signal},
     ControlCommand{"event", "BOARD CODE [WORDS...]", 2, 2 + EventMailbox::kPayloadWords, Event},

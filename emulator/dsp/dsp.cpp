@@ -28,6 +28,7 @@ bool InReset(const RegisterFile &registers) { return (registers.Read(reg::kDspRe
 Dsp::Dsp(RegisterFile &registers, const SharedMemory &memory, EventRegistry &interrupt, TimerTicker &ticker,
          const HostMemory &host, BoardIdentity board, unsigned number, const ProgramSettings &program)
     : registers_(registers),
+      interrupt_(interrupt),
       memory_(memory, {{0, kInternalMemoryBytes}, {DspTrace::kControlAddress, kTraceBytes}}),
       board_(board),
       program_(memory_, registers, ticker, interrupt, host, {number, board.modelCode, board.variant, program.fps},
@@ -35,8 +36,26 @@ Dsp::Dsp(RegisterFile &registers, const SharedMemory &memory, EventRegistry &int
                    return PostEvent(code, words) == PostResult::kPosted;
                }) {}
 
+// The DSP's lock, and once it is given back the hand-over of any interrupt raised under it
+// (an event posted, or the next one after a handshake): the thread that takes the host's
+// answer must not find the lock still held.
+class Dsp::Lock {
+public:
+    explicit Lock(Dsp &dsp) : dsp_(dsp), lock_(dsp.mutex_) {}
+    Lock(const Lock &) = delete;
+    Lock &operator=(const Lock &) = delete;
+    ~Lock() {
+        lock_.unlock();
+        dsp_.interrupt_.HandOver();
+    }
+
+private:
+    Dsp &dsp_;
+    std::unique_lock<std::mutex> lock_;
+};
+
 void Dsp::Service() {
-    std::lock_guard lock(mutex_);
+    Lock lock(*this);
     if (outOfReset_ && InReset(registers_)) {  // the host holds the DSP again
         outOfReset_ = false;
         running_ = false;
@@ -98,13 +117,13 @@ void Dsp::TakeCommand() {
 }
 
 PostResult Dsp::PostEvent(uint32_t code, std::span<const uint32_t> words) {
-    std::lock_guard lock(mutex_);
+    Lock lock(*this);
     if (!running_) return PostResult::kNotRunning;
     return program_.PostEvent(code, words) ? PostResult::kPosted : PostResult::kQueueFull;
 }
 
 BirchHd::SyncChange Dsp::SetSync(uint32_t device, bool on) {
-    std::lock_guard lock(mutex_);
+    Lock lock(*this);
     BirchHd *birchHd = program_.BirchHdPart();
     if (!birchHd) return {false, "not a Birch HD"};
     return birchHd->SetSync(device, on, running_);

@@ -6,6 +6,7 @@
 // handshake and the command waiting in the mailbox.
 #pragma once
 
+#include "bus/event_registry.h"
 #include "bus/register_file.h"
 #include "dsp/dsp_memory.h"
 #include "dsp/firmware_model.h"
@@ -74,13 +75,18 @@ public:
     // The slots that hold pipes or their parameters, whether or not a program runs (the video
     // has a lock of its own).
     std::vector<PipeView> Pipes() const { return program_.Pipes(); }
+    // When the board reported its recent frames, whether or not a program runs (the frame log
+    // has a lock of its own).
+    std::vector<FrameTime> FrameTimes() const { return program_.FrameTimes(); }
 
 private:
+    class Lock;
     void Start();
     bool SharedValuesMatch() const;
     void TakeCommand();
 
     RegisterFile &registers_;
+    EventRegistry &interrupt_;  // raised under mutex_, handed over after it (Lock)
     DspMemory memory_;
     BoardIdentity board_;
     std::mutex mutex_;

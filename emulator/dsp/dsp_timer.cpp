@@ -1,5 +1,7 @@
 #include "dsp/dsp_timer.h"
 
+#include "base/thread_name.h"
+
 #include <chrono>
 
 namespace korvo::emulator {
@@ -26,7 +28,7 @@ uint32_t DspTimer::Milliseconds() const {
     return static_cast<uint32_t>((NowNanoseconds() - startNanoseconds_) / 1'000'000);
 }
 
-TimerTicker::TimerTicker() : thread_([this] { Run(); }) {}
+TimerTicker::TimerTicker() : thread_([this] { Run(); }) { NameThread(thread_, "timer"); }
 
 TimerTicker::~TimerTicker() {
     {
@@ -58,7 +60,12 @@ void TimerTicker::Run() {
             for (DspTimer *timer : timers_) timer->Update();
             // A late wake-up does not make the ticker race to catch up.
             next = std::max(next + kTick, Clock::now());
-            changed_.wait_until(lock, next, [this] { return stopping_; });
+            // A plain sleep, not a timed wait on the condition: that costs a second system call
+            // a tick (the lock it takes back counts as contended), and a stop waits one tick
+            // at most anyway.
+            lock.unlock();
+            std::this_thread::sleep_until(next);
+            lock.lock();
         }
     }
 }

@@ -78,6 +78,7 @@ public:
     uint32_t LastInputCode() const { return lastInputCode_; }
     uint32_t LastChannel() const { return lastChannel_; }
     VideoStats FrameStats() const { return video_.Stats(); }
+    std::vector<FrameTime> FrameTimes() const { return video_.FrameTimes(); }
     void SetSignal(uint32_t input, bool present) { video_.SetSignal(input, present); }
     // The FPGA behind the DSP does not configure: every image is answered with a failure.
     // The board's, so it outlasts a program's start.

@@ -1,5 +1,6 @@
 #include "video/video.h"
 
+#include "base/thread_name.h"
 #include "devices/camera_link/link_picture.h"
 #include "video/demosaic.h"
 #include "video/region_picture.h"
@@ -118,7 +119,9 @@ bool IsEmpty(const DestDescriptor &descriptor) {
 }
 
 Video::Video(const VideoBoard &board, Poster post, std::function<uint32_t()> milliseconds)
-    : board_(board), post_(std::move(post)), milliseconds_(std::move(milliseconds)), thread_([this] { Run(); }) {}
+    : board_(board), post_(std::move(post)), milliseconds_(std::move(milliseconds)), thread_([this] { Run(); }) {
+    NameThread(thread_, "video " + std::to_string(board.number));
+}
 
 Video::~Video() {
     {
@@ -478,9 +481,13 @@ void Video::Run() {
             }
             lock.unlock();
             std::vector<uint32_t> lost;
-            for (const FrameDoneEvent &event : done)
-                if (!post_(EVT_FRAME_DONE, {reinterpret_cast<const uint32_t *>(&event), sizeof event / 4}))
+            for (const FrameDoneEvent &event : done) {
+                const auto reported = std::chrono::steady_clock::now();
+                if (post_(EVT_FRAME_DONE, {reinterpret_cast<const uint32_t *>(&event), sizeof event / 4}))
+                    frameLog_.Add({event.surfaceId, event.frameNumber, reported});
+                else
                     lost.push_back(event.surfaceId);
+            }
             lock.lock();
             // A frame the host was never told of is not its to release.
             for (uint32_t surfaceId : lost) {

@@ -28,6 +28,7 @@
 
 #include "bus/host_memory.h"
 #include "devices/camera_link/camera.h"
+#include "video/frame_log.h"
 #include "video/pipes.h"
 
 #include <korvo_wire/surfaces.h>
@@ -132,6 +133,8 @@ public:
     // loses or regains its signal.
     void SetSignal(uint32_t input, bool present);
     VideoStats Stats() const { return {frames_.load(), drops_.load()}; }
+    // When the recent frames were reported, oldest first.
+    std::vector<FrameTime> FrameTimes() const { return frameLog_.Recent(); }
 
     // The camera in front of the board's input: its settings, current whenever asked.
     using CameraSource = std::function<CameraSettings()>;
@@ -230,6 +233,7 @@ private:
     std::vector<uint8_t> regionLine_;
     std::atomic<uint64_t> frames_{0};
     std::atomic<uint64_t> drops_{0};
+    FrameLog frameLog_;
     std::thread thread_;  // last: it runs on everything above
 };
 

@@ -50,16 +50,23 @@ void CDM642DrvBase::WaitForBoardChange(uint32_t seen, uint32_t timeoutMs) {
     void *registers = nullptr;
     {
         platform::MutexLock guard(windowLock_);
-        // The one look at the connection while the channel waits for the board: a board
-        // whose driver side went away then fails the caller's next access at once.
-        if (registerWindow_ && device_->Gone()) return;
         registers = registerWindow_;
     }
-    // Not under the window lock: other threads go on using the channel meanwhile.
-    if (registers)
-        platform::WaitForBoardChange(registers, seen, timeoutMs);
-    else
+    if (!registers) {
         platform::SleepMs(timeoutMs);
+        return;
+    }
+    // Not under the window lock: other threads go on using the channel meanwhile. A board
+    // that is awake has answered by the end of the look, without a system call.
+    if (platform::LookForBoardChange(registers, seen)) return;
+    {
+        platform::MutexLock guard(windowLock_);
+        // The one look at the connection while the channel waits for the board, made only
+        // before sleeping: a board whose driver side went away (or a channel closed meanwhile)
+        // then fails the caller's next access at once.
+        if (!registerWindow_ || device_->Gone()) return;
+    }
+    platform::SleepForBoardChange(registers, seen, timeoutMs);
 }
 
 HRESULT CDM642DrvBase::ReadRegister(uint32_t dspAddress, uint32_t *value) {

@@ -1,5 +1,6 @@
 #include "platform/device_io.h"
 
+#include <korvo_base/brief_look.h>
 #include <korvo_base/runtime_dir.h>
 #include <korvo_wire/dsp_space.h>
 #include <korvo_wire/endpoint.h>
@@ -293,14 +294,16 @@ uint32_t BoardChangeCount(void *registerWindow) {
     return __atomic_load_n(&DoorbellOf(registerWindow)->boardSequence, __ATOMIC_SEQ_CST);
 }
 
-void WaitForBoardChange(void *registerWindow, uint32_t seen, uint32_t timeoutMs) {
-    wire::RegisterDoorbell *bell = DoorbellOf(registerWindow);
-    // The board usually answers within microseconds: a short look first saves going to
-    // sleep and being woken, which costs more than the look.
+bool LookForBoardChange(void *registerWindow, uint32_t seen) {
+    // Long enough for a board that is awake to take a command and answer it; a board that
+    // is asleep takes far longer to wake than this, and then sleeping is cheaper.
     constexpr auto kLook = std::chrono::microseconds(5);
-    const auto lookUntil = std::chrono::steady_clock::now() + kLook;
-    while (std::chrono::steady_clock::now() < lookUntil)
-        if (__atomic_load_n(&bell->boardSequence, __ATOMIC_ACQUIRE) != seen) return;
+    const uint32_t *count = &DoorbellOf(registerWindow)->boardSequence;
+    return base::LookBriefly(kLook, [&] { return __atomic_load_n(count, __ATOMIC_ACQUIRE) != seen; });
+}
+
+void SleepForBoardChange(void *registerWindow, uint32_t seen, uint32_t timeoutMs) {
+    wire::RegisterDoorbell *bell = DoorbellOf(registerWindow);
     // The board looks at the sleeper count after it has moved the sequence, so a change
     // after this increment is sure to wake the wait.
     __atomic_add_fetch(&bell->boardSleepers, 1, __ATOMIC_SEQ_CST);

@@ -86,9 +86,12 @@ private:
 // Tells the device behind a mapped register window that a register was written, as the
 // bus write itself would on hardware.
 void NotifyRegisterWrite(void *registerWindow);
-// The board's answer count of a mapped register window, and a sleep of at most
-// `timeoutMs` that ends once the count is no longer `seen`.
+// The board's answer count of a mapped register window.
 uint32_t BoardChangeCount(void *registerWindow);
-void WaitForBoardChange(void *registerWindow, uint32_t seen, uint32_t timeoutMs);
+// A brief look, without a system call, for the count to move on from `seen`: a board that is
+// awake answers within microseconds. Answers whether it moved.
+bool LookForBoardChange(void *registerWindow, uint32_t seen);
+// A sleep of at most `timeoutMs` that ends once the count is no longer `seen`.
+void SleepForBoardChange(void *registerWindow, uint32_t seen, uint32_t timeoutMs);
 
 }  // namespace korvo::platform

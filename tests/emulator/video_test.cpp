@@ -15,8 +15,13 @@
 #include <pattern.h>
 #include <sys/mman.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +223,50 @@ TEST(Video, AnInputWithoutSignalGivesNoFrames) {
 
     EXPECT_EQ(emulator.Ctl({"signal", "0", "16", "off"}).exitCode, 1);
     EXPECT_EQ(emulator.Ctl({"signal", "0", "1", "dim"}).exitCode, 1);
+}
+
+// `ctl frame-times` tells when each frame was reported on the monotonic clock the host reads
+// too: after the host asked for capture, before the host saw the frame's event.
+TEST(Video, EachReportedFrameIsLoggedWithWhenItWasReported) {
+    using Clock = std::chrono::steady_clock;
+    RunningEmulator emulator({"--boards", "birch:1", "--fps", "200"});
+    DspHost host(emulator, 0);
+    Interrupt interrupt(host);
+    ASSERT_TRUE(host.Boot(wire::kModelBirch, 1));
+    PagedBuffer buffer(host, 64 * 48);
+    DestDescriptor descriptor = Descriptor(kFormatMono8, 64, 48, buffer.Id(), buffer.Data());
+    ASSERT_EQ(host.Command(CMD_SET_SURFACE, SurfaceWords(3, 0x80000000, descriptor))->front(), 0u);
+    const Clock::time_point asked = Clock::now();
+    ASSERT_EQ(host.Command(CMD_CAPTURE, std::vector<uint32_t>{0, 0xFFFFFFFF})->front(), 0u);
+    struct Seen {
+        uint32_t frameNumber;
+        Clock::time_point at;
+    };
+    std::vector<Seen> seen;
+    for (int frame = 0; frame < 3; ++frame) {
+        auto event = NextEvent(host, interrupt);
+        ASSERT_TRUE(event);
+        seen.push_back({event->second.frameNumber, Clock::now()});
+        ASSERT_TRUE(Release(host, event->second.surfaceId));
+    }
+
+    Finished times = emulator.Ctl({"frame-times", "0"});
+    ASSERT_EQ(times.exitCode, 0);
+    std::istringstream lines(times.out);
+    for (size_t index = 0; index < seen.size(); ++index) {
+        unsigned surface = 0, frameNumber = 0;
+        long long reported = 0;
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line)) << times.out;
+        ASSERT_EQ(std::sscanf(line.c_str(), "surface=%x frame=%u reported_ns=%lld", &surface, &frameNumber, &reported),
+                  3)
+            << line;
+        EXPECT_EQ(surface, SurfaceId(3, 0));
+        EXPECT_EQ(frameNumber, seen[index].frameNumber);
+        const Clock::time_point at{std::chrono::nanoseconds(reported)};
+        EXPECT_LT(index == 0 ? asked : seen[index - 1].at, at) << "frame " << frameNumber;
+        EXPECT_LT(at, seen[index].at) << "frame " << frameNumber;
+    }
 }
 
 // A Birch with its camera, capturing: each frame taken goes into a surface of its own, which

@@ -19,7 +19,9 @@ inline constexpr uint32_t kRegisterWindowSize = 0x00800000;
 // The last page of the register window is not DSP registers: it carries the
 // register-write doorbell. After every register write the host bumps `sequence`
 // and, when `sleepers` is non-zero, wakes the futex on `sequence`; the emulated
-// board sleeps there while idle, so it notices writes at once without polling.
+// board sleeps there while idle, so it notices writes at once without polling. The
+// host's rings count in the low 16 bits: the board adds kBoardWake to wake its own
+// sleeping watcher, so that no wake-up can slip between its last look and its sleep.
 // The other way round, the board bumps `boardSequence` whenever it has answered the
 // host (a command finished, a handshake seen) and wakes the futex on it when
 // `boardSleepers` is non-zero: a host waiting for the DSP sleeps there between looks.
@@ -30,6 +32,8 @@ struct RegisterDoorbell {
     uint32_t boardSleepers;
 };
 inline constexpr uint32_t kRegisterDoorbellOffset = kRegisterWindowSize - 4096;
+inline constexpr uint32_t kHostRingMask = 0xFFFF;
+inline constexpr uint32_t kBoardWake = 1u << 16;
 
 // DSP registers the host and the board both know.
 namespace reg {

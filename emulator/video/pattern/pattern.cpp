@@ -1,9 +1,11 @@
 #include "pattern.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <string>
 
 namespace korvo::pattern {
@@ -32,10 +34,18 @@ constexpr Glyph kFont[] = {
     {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}}, {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
 };
 
+// Each character's place in the font, looked up for every pixel of the text.
+constexpr std::array<int8_t, 128> kGlyphIndex = [] {
+    std::array<int8_t, 128> index{};
+    index.fill(-1);
+    for (size_t i = 0; i < std::size(kFont); ++i) index[static_cast<size_t>(kFont[i].character)] = int8_t(i);
+    return index;
+}();
+
 const Glyph *GlyphOf(char character) {
-    for (const Glyph &glyph : kFont)
-        if (glyph.character == character) return &glyph;
-    return nullptr;  // a space
+    auto code = static_cast<unsigned char>(character);
+    if (code >= kGlyphIndex.size() || kGlyphIndex[code] < 0) return nullptr;  // a space
+    return &kFont[kGlyphIndex[code]];
 }
 
 uint8_t Clamp(double value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
@@ -207,7 +217,16 @@ Rect MarkerAt(const Geometry &geometry, uint32_t width, uint64_t frame) {
 
 }  // namespace
 
-Rgb SourcePixel(const Geometry &geometry, const Scene &scene, uint32_t width, uint32_t x, uint32_t y, uint64_t frame) {
+FrameText TextOf(const Scene &scene, uint64_t frame) {
+    return {LabelOf(scene), frame == kNoFrame ? std::string() : CounterText(frame)};
+}
+
+namespace {
+
+// SourcePixel, inlined into the loops that draw: through a call, a colour's three bytes went out
+// byte by byte and came back as a word, which stalled every pixel.
+inline Rgb ColourAt(const Geometry &geometry, const FrameText &text, uint32_t width, uint32_t x, uint32_t y,
+                    uint64_t frame) {
     if (y < geometry.barsBottom) return kBars[std::min<size_t>(7, size_t{x} * 8 / width)];
     if (y < geometry.rampBottom) {
         if (frame != kNoFrame && Inside(MarkerAt(geometry, width, frame), x, y)) return kMarkerColour;
@@ -215,11 +234,16 @@ Rgb SourcePixel(const Geometry &geometry, const Scene &scene, uint32_t width, ui
         return {level, level, level};
     }
     uint32_t scale = geometry.scale;
-    if (Inside(geometry.label, x, y) && TextPixel(LabelOf(scene), geometry.label, scale, x, y)) return kTextColour;
-    if (frame != kNoFrame && Inside(geometry.counter, x, y) &&
-        TextPixel(CounterText(frame), geometry.counter, scale, x, y))
-        return kTextColour;
+    if (Inside(geometry.label, x, y) && TextPixel(text.label, geometry.label, scale, x, y)) return kTextColour;
+    if (Inside(geometry.counter, x, y) && TextPixel(text.counter, geometry.counter, scale, x, y)) return kTextColour;
     return kBandColour;
+}
+
+}  // namespace
+
+Rgb SourcePixel(const Geometry &geometry, const FrameText &text, uint32_t width, uint32_t x, uint32_t y,
+                uint64_t frame) {
+    return ColourAt(geometry, text, width, x, y, frame);
 }
 
 uint32_t BayerComponent(Sensor::Sampling sampling, uint32_t x, uint32_t y) {
@@ -238,8 +262,10 @@ Generator::Generator(const Layout &layout, const Adjustments &adjustments, const
       sceneWidth_(sensor.frameWidth ? sensor.frameWidth : layout.width),
       sceneHeight_(sensor.frameHeight ? sensor.frameHeight : layout.height),
       geometry_(GeometryOf(sceneWidth_, sceneHeight_)),
+      throughCamera_(sensor != Sensor{}),
+      adjusting_(adjustments != Adjustments{}),
       still_(layout.Size()) {
-    Draw({0, 0, layout.width, layout.height}, kNoFrame, still_);
+    Draw({0, 0, layout.width, layout.height}, kNoFrame, TextOf(scene_, kNoFrame), still_);
 }
 
 void Generator::Render(uint64_t frame, std::span<uint8_t> out) const {
@@ -248,8 +274,9 @@ void Generator::Render(uint64_t frame, std::span<uint8_t> out) const {
         auto length = static_cast<uint32_t>(size_t{layout_.planes[0].width} * layout_.planes[0].height);
         std::memcpy(out.data(), &length, sizeof length);
     }
-    Draw(InWindow(MarkerAt(geometry_, sceneWidth_, frame)), frame, out);
-    Draw(InWindow(geometry_.counter), frame, out);
+    const FrameText text = TextOf(scene_, frame);
+    Draw(InWindow(MarkerAt(geometry_, sceneWidth_, frame)), frame, text, out);
+    Draw(InWindow(geometry_.counter), frame, text, out);
 }
 
 Rect Generator::InWindow(const Rect &area) const {
@@ -263,7 +290,7 @@ Rect Generator::InWindow(const Rect &area) const {
     return {x, y, width, height};
 }
 
-Sample Generator::SampleAt(uint32_t x, uint32_t y, uint64_t frame) const {
+Sample Generator::SampleAt(uint32_t x, uint32_t y, uint64_t frame, const FrameText &text) const {
     using enum Sensor::Sampling;
     const Sensor &sensor = sensor_;
     uint32_t sx = x + sensor.left, sy = y + sensor.top;
@@ -272,13 +299,9 @@ Sample Generator::SampleAt(uint32_t x, uint32_t y, uint64_t frame) const {
         auto grey = static_cast<uint8_t>(level >> (sensor.sampleBits - 8));
         return Sample{{grey, grey, grey}, static_cast<uint16_t>(level), sensor.sampleBits};
     };
-    if (sensor == Sensor{}) {
-        Rgb c = Adjust(SourcePixel(geometry_, scene_, layout_.width, x, y, frame));
-        return {c, ToGrey(c), 8};
-    }
     if (sx >= sceneWidth_ || sy >= sceneHeight_) return fromLevel(0);  // past the camera's frame
     if (sensor.testPattern) return fromLevel((sx + sy) & full);
-    Rgb c = Adjust(SourcePixel(geometry_, scene_, sceneWidth_, sx, sy, frame));
+    Rgb c = Adjust(ColourAt(geometry_, text, sceneWidth_, sx, sy, frame));
     auto scaled = [&](uint8_t value) {
         return static_cast<uint32_t>(std::min<double>(full, std::round(value * sensor.light * full / 255)));
     };
@@ -297,7 +320,7 @@ Sample Generator::SampleAt(uint32_t x, uint32_t y, uint64_t frame) const {
 }
 
 Rgb Generator::Adjust(Rgb c) const {
-    if (adjustments_ == Adjustments{}) return c;
+    if (!adjusting_) return c;
     double y = 16 + 0.257 * c.r + 0.504 * c.g + 0.098 * c.b;
     double u = -0.148 * c.r - 0.291 * c.g + 0.439 * c.b;
     double v = 0.439 * c.r - 0.368 * c.g - 0.071 * c.b;
@@ -311,12 +334,29 @@ Rgb Generator::Adjust(Rgb c) const {
 }
 
 // Every pixel of `area` (widened to whole chroma samples), into the format's planes.
-void Generator::Draw(const Rect &area, uint64_t frame, std::span<uint8_t> out) const {
+void Generator::Draw(const Rect &area, uint64_t frame, const FrameText &text, std::span<uint8_t> out) const {
     uint32_t x0 = area.x & ~1u, y0 = area.y & ~1u;
     uint32_t x1 = std::min(layout_.width, (area.x + area.width + 1) & ~1u);
     uint32_t y1 = std::min(layout_.height, (area.y + area.height + 1) & ~1u);
+    if (throughCamera_) {
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x) PutPixel(layout_, x, y, SampleAt(x, y, frame, text), out);
+        return;
+    }
+    // Without a camera a pixel's sample follows from its colour alone, and neighbours mostly
+    // share their colour: each run of one colour is adjusted once.
+    std::optional<Rgb> runColour;
+    Sample sample{};
     for (uint32_t y = y0; y < y1; ++y)
-        for (uint32_t x = x0; x < x1; ++x) PutPixel(layout_, x, y, SampleAt(x, y, frame), out);
+        for (uint32_t x = x0; x < x1; ++x) {
+            const Rgb colour = ColourAt(geometry_, text, layout_.width, x, y, frame);
+            if (colour != runColour) {
+                const Rgb adjusted = Adjust(colour);
+                sample = {adjusted, ToGrey(adjusted), 8};
+                runColour = colour;
+            }
+            PutPixel(layout_, x, y, sample, out);
+        }
 }
 
 void PutPixel(const Layout &layout, uint32_t x, uint32_t y, const Sample &sample, std::span<uint8_t> out) {

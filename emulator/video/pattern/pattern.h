@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace korvo::pattern {
@@ -121,8 +122,18 @@ inline constexpr uint32_t kMarkerStep = 4;
 inline constexpr uint32_t kCounterDigits = 8;
 Geometry GeometryOf(uint32_t width, uint32_t height);
 
-// The colour of a pixel before adjustments.
-Rgb SourcePixel(const Geometry &geometry, const Scene &scene, uint32_t width, uint32_t x, uint32_t y, uint64_t frame);
+// The words a picture shows: the board and input, and the frame counter (empty in the
+// picture without marker and counter). Worked out once per picture: making them for every
+// pixel of the text cost more than the rest of the picture.
+struct FrameText {
+    std::string label;
+    std::string counter;
+};
+FrameText TextOf(const Scene &scene, uint64_t frame);
+
+// The colour of a pixel before adjustments; `text` is TextOf(scene, frame).
+Rgb SourcePixel(const Geometry &geometry, const FrameText &text, uint32_t width, uint32_t x, uint32_t y,
+                uint64_t frame);
 
 class Generator {
 public:
@@ -137,10 +148,10 @@ public:
     void Render(uint64_t frame, std::span<uint8_t> out) const;
 
 private:
-    void Draw(const Rect &area, uint64_t frame, std::span<uint8_t> out) const;
+    void Draw(const Rect &area, uint64_t frame, const FrameText &text, std::span<uint8_t> out) const;
     Rgb Adjust(Rgb colour) const;
-    // The pixel at (x, y) of the layout, as the sensor sees it.
-    Sample SampleAt(uint32_t x, uint32_t y, uint64_t frame) const;
+    // The pixel at (x, y) of the layout, as the camera's sensor sees it.
+    Sample SampleAt(uint32_t x, uint32_t y, uint64_t frame, const FrameText &text) const;
     // An area of the camera's frame, in the layout's coordinates (clipped to it).
     Rect InWindow(const Rect &area) const;
 
@@ -150,6 +161,10 @@ private:
     Sensor sensor_;
     uint32_t sceneWidth_, sceneHeight_;  // the camera's frame, or the layout
     Geometry geometry_;
+    // Asked once rather than for every pixel: whether a camera stands between the scene and the
+    // board, and whether the adjustments change anything.
+    bool throughCamera_;
+    bool adjusting_;
     std::vector<uint8_t> still_;  // the picture without marker and counter
 };
 
