@@ -2,6 +2,8 @@
 // reach the target with the board's picture, the gate, the Cedar's four quarters composed into
 // one picture, and a second setup that only changes parameters. Each test runs in a process of
 // its own (ctest runs them so): the library keeps the device memory of the first machine it met.
+// A test's recorder is made before its destinations and so outlives them: a frame already on
+// its way when capture stops is still handed to it until the destinations are deleted.
 #include "live/capture_dests.h"
 
 #include "emulator_process.h"
@@ -69,8 +71,8 @@ TEST_F(CaptureDests, MainFramesReachTheTargetWithTheBoardsPicture) {
     const KvHandle device = kvOpenDevice(&KVDEVICE_ALDER, 0);
     ASSERT_NE(device, 0u);
     {
-        CCaptureDests dests;
         FrameRecorder recorder;
+        CCaptureDests dests;
         ASSERT_EQ(dests.setup(720, 480, kFormat), 0);
         dests.setTarget(&recorder);
         const KvHandle source = kvSetDeviceInput(device, &KV_SOURCE_CONFIG_COMPOSITE_NTSC, 0, 0);
@@ -115,8 +117,8 @@ TEST_F(CaptureDests, TheGatePassesMainFramesByLimitModeAndTriggerState) {
         {"limit 2, mode 0: two frames at level 0", 0, 2, {0, 1, 0, 0, 1}, {true, true, true, false, false}},
     };
     RunningEmulator emulator({"--boards", "alder:2"});
-    CCaptureDests dests;
     FrameRecorder recorder;
+    CCaptureDests dests;
     recorder.copyPixels = false;
     ASSERT_EQ(dests.setup(720, 480, kFormat), 0);
     dests.setTarget(&recorder);
@@ -164,8 +166,8 @@ TEST_F(CaptureDests, TheCedarsQuartersComposeOnePictureEachInItsPlace) {
     const KvHandle device = kvOpenDevice(&KVDEVICE_CEDAR, 0);
     ASSERT_NE(device, 0u);
     {
-        CCaptureDests dests;
         FrameRecorder recorder;
+        CCaptureDests dests;
         dests.setTarget(&recorder);
         for (const Case &each : cases) {
             SCOPED_TRACE(each.name);
@@ -206,8 +208,8 @@ TEST_F(CaptureDests, ASecondSetupWithTheSameFormatOnlyChangesParameters) {
     const KvHandle device = kvOpenDevice(&KVDEVICE_CEDAR, 0);
     ASSERT_NE(device, 0u);
     {
-        CCaptureDests dests;
         FrameRecorder recorder;
+        CCaptureDests dests;
         recorder.copyPixels = false;
         dests.setTarget(&recorder);
         ASSERT_EQ(dests.setup(720, 480, kFormat), 0);
@@ -240,8 +242,8 @@ TEST_F(CaptureDests, TheDestinationSizeOfABirchRoundsTheWidthDown) {
     const KvHandle device = kvOpenDevice(&KVDEVICE_BIRCH, 0);
     ASSERT_NE(device, 0u);
     {
-        CCaptureDests dests;
         FrameRecorder recorder;
+        CCaptureDests dests;
         recorder.copyPixels = false;
         dests.setTarget(&recorder);
         ASSERT_EQ(dests.setup(720, 480, kFormat), 0);
