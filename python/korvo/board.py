@@ -222,7 +222,7 @@ class Board:
         return self._selection
 
     def stream(self, frames: Optional[int] = None, format: FormatSpec = "gray8", *, width: Optional[int] = None,
-               height: Optional[int] = None, buffers: int = 4, device_memory: bool = False,
+               height: Optional[int] = None, buffers: int = 8, device_memory: bool = False,
                timeout: float = 5.0) -> Stream:  # fmt: skip
         """Frames of the selected input as NumPy arrays over the capture memory (no copy).
 

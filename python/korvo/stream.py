@@ -28,6 +28,9 @@ from .errors import CaptureError
 from .formats import FrameShape
 from .frame import Frame, FrameInfo, held_frame
 
+# Whether the running thread (a board's service thread) keeps its interpreter thread state.
+_service_thread = threading.local()
+
 # The frame record's first eleven words (KvFrameInfo): time low and high, data size,
 # destination, width, height, event words 2, 7, 7 again, 5 and 6.
 _FRAME_WORDS = struct.Struct("<11I")
@@ -204,6 +207,8 @@ class Stream:
 
     def _on_frame(self, context: Optional[int], record: int) -> int:
         # On the board's service thread, for every frame: as little as can be.
+        if not getattr(_service_thread, "state_kept", False):
+            _keep_thread_state()
         if self._limit is not None and self._arrived >= self._limit:
             return 0
         self._arrived += 1
@@ -219,6 +224,17 @@ class Stream:
                 destination.delete()
             else:
                 lib.kvUnlockDest(self._device, destination.handle)
+
+
+def _keep_thread_state() -> None:
+    """Keeps the calling thread's interpreter state from one callback to the next.
+
+    ctypes makes a thread state for every call from a thread the interpreter did not start and
+    deletes it on return, which cost a fifth of a frame's CPU time at 1000 frames/s. One more
+    PyGILState_Ensure, never matched, keeps it: the callback's own Ensure and Release then only
+    take and give back the interpreter's lock. The state goes with the interpreter."""
+    ctypes.pythonapi.PyGILState_Ensure()
+    _service_thread.state_kept = True
 
 
 def copies(stream: Stream) -> List[Frame]:

@@ -49,7 +49,8 @@ class StreamTest(unittest.TestCase):
     def test_frames_are_arrays_over_the_destination_memory(self):
         for device_memory in (False, True):
             with self.subTest(device_memory=device_memory):
-                with self.board.stream(frames=6, width=WIDTH, height=HEIGHT, device_memory=device_memory) as stream:
+                with self.board.stream(frames=6, width=WIDTH, height=HEIGHT, buffers=4,
+                                       device_memory=device_memory) as stream:
                     addresses = stream.destination_addresses
                     seen = set()
                     for frame in stream:
