@@ -54,6 +54,7 @@ class _Destination:
                                    result=self._memory_handle)  # fmt: skip
             self.address = int(address)
             self.handle = lib.kvCreateDestFromDeviceMemory(self._memory_handle, width, height, shape.code)
+            creator = "kvCreateDestFromDeviceMemory"
         else:
             # Whole pages, touched now, so that the board's first frame does not pay for them.
             self._buffer = np.zeros(shape.nbytes + _PAGE, np.uint8)
@@ -61,10 +62,11 @@ class _Destination:
             start = self._buffer.ctypes.data
             self.address = start + (-start) % _PAGE
             self.handle = lib.kvCreateDestFromBufferEx(self.address, shape.nbytes, width, height, shape.code)
+            creator = "kvCreateDestFromBufferEx"
         if not self.handle:
             self._free_memory()
             raise CaptureError(f"cannot make a {width}x{height} destination of format {shape.code:#x}",
-                               function="kvCreateDest", result=0)  # fmt: skip
+                               function=creator, result=0)  # fmt: skip
 
     def delete(self) -> None:
         if self.handle:
