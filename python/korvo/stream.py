@@ -161,12 +161,7 @@ class Stream:
             lib.kvDeleteSurfaceConnection(self._connection)
         if self._container:
             lib.kvDeleteDest(self._container)
-        # Frames the board delivered that nobody asked for.
-        while True:
-            try:
-                self._destinations[self._records.get_nowait()[3]].held = False
-            except queue.Empty:
-                break
+        # Destinations of frames queued but never asked for go with the rest: not held.
         with self._lock:
             for destination in self._destinations.values():
                 if not destination.held:
