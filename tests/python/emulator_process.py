@@ -14,7 +14,7 @@ import selectors
 import shutil
 import subprocess
 import tempfile
-from typing import Dict, List
+from typing import Dict
 
 _READY_LINE = b"korvo-emulator: ready\n"
 # Generous: sanitizer builds start slowly on a busy machine.
@@ -98,14 +98,3 @@ class RunningEmulator:
 def emulator_path() -> str:
     return os.environ["KORVO_EMULATOR"]
 
-
-def run_tool(program: str, *arguments: str) -> subprocess.CompletedProcess:
-    """Runs a program of ours (kvcapture, an example script) to its end in this test's environment."""
-    return subprocess.run([program, *arguments], capture_output=True, text=True, env=dict(os.environ))
-
-
-def python_command() -> List[str]:
-    """This interpreter, for scripts the tests run as processes of their own."""
-    import sys
-
-    return [sys.executable]
