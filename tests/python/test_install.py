@@ -1,6 +1,6 @@
 """`pip install ./python` into a virtual environment that sees the system's packages (NumPy),
 without reaching any package index: the installed package imports, from the environment, with
-its type information."""
+its type information. And an import that cannot find the library says which it looked for."""
 
 from __future__ import annotations
 
@@ -31,6 +31,14 @@ class InstallTest(unittest.TestCase):
             self.assertTrue(found[0].startswith(os.path.realpath(environment)) or found[0].startswith(environment),
                             found[0])  # fmt: skip
             self.assertIn("py.typed", found[1])
+
+    def test_a_library_that_is_not_there_is_named_on_import(self):
+        missing = os.path.join(tempfile.gettempdir(), "no-such-dir", "libkorvo.so")
+        done = subprocess.run([sys.executable, "-c", "import korvo"], capture_output=True, text=True,
+                              env=dict(os.environ, KORVO_LIBRARY=missing))  # fmt: skip
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn(f"ImportError: korvo: cannot load the Korvo library '{missing}'", done.stderr)
+        self.assertIn("KORVO_LIBRARY", done.stderr.splitlines()[-1])
 
 
 if __name__ == "__main__":
