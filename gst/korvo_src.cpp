@@ -32,8 +32,9 @@ struct SourceState {
     FrameTimes times;
     guint64 framesPushed = 0;
     guint32 dropsSeen = 0;
-    // Read by the property from any thread.
+    // Read by the property and the latency query from any thread.
     std::atomic<guint64> drops{0};
+    std::atomic<GstClockTime> frameDuration{GST_CLOCK_TIME_NONE};  // of the negotiated rate
 };
 
 }  // namespace korvo::gst
@@ -139,6 +140,7 @@ gboolean korvo_src_start(GstBaseSrc *base) {
     state.framesPushed = 0;
     state.dropsSeen = 0;
     state.drops = 0;
+    state.frameDuration = GST_CLOCK_TIME_NONE;
     return TRUE;
 }
 
@@ -171,7 +173,7 @@ GstCaps *korvo_src_get_caps(GstBaseSrc *base, GstCaps *filter) {
 
 // The source configuration's own size when downstream leaves it open.
 GstCaps *korvo_src_fixate(GstBaseSrc *base, GstCaps *caps) {
-    caps = gst_caps_make_writable(caps);
+    caps = gst_caps_truncate(gst_caps_make_writable(caps));
     int width = kFallbackWidth, height = kFallbackHeight;
     if (auto board = CurrentBoard(State(base)); board && board->Picture().width > 0 && board->Picture().height > 0)
         width = board->Picture().width, height = board->Picture().height;
@@ -180,6 +182,11 @@ GstCaps *korvo_src_fixate(GstBaseSrc *base, GstCaps *caps) {
     gst_structure_fixate_field_nearest_int(structure, "height", height);
     gst_structure_fixate_field_nearest_fraction(structure, "framerate", 30, 1);
     return GST_BASE_SRC_CLASS(korvo_src_parent_class)->fixate(base, caps);
+}
+
+GstClockTime FrameDuration(int rateNumerator, int rateDenominator) {
+    return rateNumerator > 0 ? gst_util_uint64_scale_int(GST_SECOND, rateDenominator, rateNumerator)
+                             : GST_CLOCK_TIME_NONE;
 }
 
 // A ring of destinations in the negotiated format and size; the one before goes (its
@@ -211,6 +218,7 @@ gboolean korvo_src_set_caps(GstBaseSrc *base, GstCaps *caps) {
     }
     GST_INFO_OBJECT(base, "capturing %dx%d %s into %d destinations", shape.width, shape.height,
                     gst_video_format_to_string(format->video), shape.count);
+    state.frameDuration = FrameDuration(GST_VIDEO_INFO_FPS_N(&info), GST_VIDEO_INFO_FPS_D(&info));
     MutexLock lock(state.lock);
     state.ring = std::move(ring);
     return TRUE;
@@ -226,28 +234,21 @@ gboolean korvo_src_unlock_stop(GstBaseSrc *base) {
     return TRUE;
 }
 
-GstClockTime FrameDuration(GstBaseSrc *base) {
-    GstCaps *caps = gst_pad_get_current_caps(GST_BASE_SRC_PAD(base));
-    if (!caps) return GST_CLOCK_TIME_NONE;
-    GstVideoInfo info;
-    const bool known = gst_video_info_from_caps(&info, caps) && GST_VIDEO_INFO_FPS_N(&info) > 0;
-    gst_caps_unref(caps);
-    return known ? gst_util_uint64_scale_int(GST_SECOND, GST_VIDEO_INFO_FPS_D(&info), GST_VIDEO_INFO_FPS_N(&info))
-                 : GST_CLOCK_TIME_NONE;
-}
-
 // A frame is late by one frame period at least (the board writes it whole before it tells);
 // downstream may hold as many as there are destinations before the board drops.
 gboolean korvo_src_query(GstBaseSrc *base, GstQuery *query) {
     if (GST_QUERY_TYPE(query) != GST_QUERY_LATENCY)
         return GST_BASE_SRC_CLASS(korvo_src_parent_class)->query(base, query);
-    const GstClockTime duration = FrameDuration(base);
-    if (!GST_CLOCK_TIME_IS_VALID(duration)) return FALSE;
+    SourceState &state = State(base);
+    GstClockTime duration = state.frameDuration;
     guint buffers = 0;
     {
-        SourceState &state = State(base);
         MutexLock lock(state.lock);
+        if (!state.board) return FALSE;
         buffers = state.buffers;
+        // Before the caps are set: the source's own rate.
+        if (!GST_CLOCK_TIME_IS_VALID(duration))
+            duration = FrameDuration(state.board->Picture().rateNumerator, state.board->Picture().rateDenominator);
     }
     gst_query_set_latency(query, TRUE, duration, duration * buffers);
     return TRUE;
@@ -319,7 +320,7 @@ GstFlowReturn korvo_src_create(GstPushSrc *push, GstBuffer **out) {
     const GstClockTime arrival = RunningTimeNow(GST_ELEMENT(push));
     const GstClockTime timestamp =
         GST_CLOCK_TIME_IS_VALID(arrival) ? state.times.RunningTime(frame.boardTime, arrival) : GST_CLOCK_TIME_NONE;
-    const GstClockTime duration = FrameDuration(base);
+    const GstClockTime duration = state.frameDuration;
     GST_BUFFER_PTS(buffer) = timestamp;
     GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
     GST_BUFFER_DURATION(buffer) = duration;

@@ -13,6 +13,8 @@
 #include <signal.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <span>
 #include <string>
@@ -188,37 +190,51 @@ TEST_F(KorvoSrcTest, SettingsThatNameNothingFailTheStartSayingWhat) {
     }
 }
 
-// A board that stops delivering while the pipeline plays ends the stream with an error.
-TEST_F(KorvoSrcTest, ABoardThatGoesAwayOrLosesItsSignalEndsTheStreamWithAnError) {
-    struct Case {
-        const char *what;
-        void (*breakBoard)(RunningEmulator &);
-        const char *says;
-    };
-    const Case cases[] = {
-        {"the input loses its signal",
-         [](RunningEmulator &emulator) {
-             ASSERT_EQ(emulator.Ctl({"signal", "0", "0", "off"}).exitCode, 0);
-         },
-         "the board's input has no signal"},
-        {"the emulator is killed", [](RunningEmulator &emulator) { emulator.Stop(SIGKILL); },
-         "the board does not answer any more"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        Pipeline pipeline("korvosrc ! video/x-raw,format=GRAY8,width=64,height=48 ! appsink name=sink sync=false");
-        ASSERT_NE(pipeline.Play(), GST_STATE_CHANGE_FAILURE);
-        for (int i = 0; i < 3; ++i) {
-            GstSample *sample = pipeline.Pull();
-            ASSERT_NE(sample, nullptr);
-            gst_sample_unref(sample);
-        }
-        c.breakBoard(emulator);
-        GstMessage *error = pipeline.WaitFor(GST_MESSAGE_ERROR);
-        ASSERT_NE(error, nullptr) << "the stream went on without frames";
-        EXPECT_NE(ErrorText(error).find(c.says), std::string::npos) << ErrorText(error);
-        gst_message_unref(error);
+// A board that stops delivering while the pipeline plays ends the stream with an error that
+// says why. (The library finds the boards once per process: one case per test.)
+void ExpectTheStreamToEndWithAnError(RunningEmulator &emulator, void (*breakBoard)(RunningEmulator &),
+                                     const char *says) {
+    Pipeline pipeline("korvosrc ! video/x-raw,format=GRAY8,width=64,height=48 ! appsink name=sink sync=false");
+    ASSERT_NE(pipeline.Play(), GST_STATE_CHANGE_FAILURE);
+    for (int i = 0; i < 3; ++i) {
+        GstSample *sample = pipeline.Pull();
+        ASSERT_NE(sample, nullptr);
+        gst_sample_unref(sample);
     }
+    breakBoard(emulator);
+    GstMessage *error = pipeline.WaitFor(GST_MESSAGE_ERROR);
+    ASSERT_NE(error, nullptr) << "the stream went on without frames";
+    EXPECT_NE(ErrorText(error).find(says), std::string::npos) << ErrorText(error);
+    gst_message_unref(error);
+}
+
+TEST_F(KorvoSrcTest, AnInputThatLosesItsSignalEndsTheStreamWithAnError) {
+    ExpectTheStreamToEndWithAnError(
+        emulator,
+        [](RunningEmulator &emulator) {
+            ASSERT_EQ(emulator.Ctl({"signal", "0", "0", "off"}).exitCode, 0);
+        },
+        "the board's input has no signal");
+}
+
+TEST_F(KorvoSrcTest, AnEmulatorKilledUnderThePipelineEndsTheStreamWithAnError) {
+    ExpectTheStreamToEndWithAnError(
+        emulator, [](RunningEmulator &emulator) { emulator.Stop(SIGKILL); }, "the board does not answer any more");
+}
+
+TEST_F(KorvoSrcTest, TheRecordingExampleWritesEachFrameAsAJpegInAnAvi) {
+    const std::string output = home.Path() + "/recording.avi";
+    auto run = korvo::test::RunProgram({RECORD_MJPEG_EXAMPLE, output, "10"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::ifstream file(output, std::ios::binary);
+    const std::string avi((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(avi.size(), 12u);
+    EXPECT_EQ(avi.substr(0, 4), "RIFF");
+    EXPECT_EQ(avi.substr(8, 4), "AVI ");
+    size_t pictures = 0;
+    for (size_t at = avi.find("\xFF\xD8\xFF"); at != std::string::npos; at = avi.find("\xFF\xD8\xFF", at + 1))
+        ++pictures;
+    EXPECT_EQ(pictures, 10u) << "JPEG pictures in the file";
 }
 
 TEST(KorvoSrcInspect, GstInspectDocumentsEveryProperty) {
