@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@ constexpr double kFactorGoal = 1.5;
 
 struct Figures {
     double cpuPerFrameUs = 0;
+    std::map<std::string, double> cpuPerFrameUsByThread;  // threads of one name together
     uint64_t frames = 0;
     uint64_t drops = 0;
 };
@@ -67,13 +69,20 @@ std::optional<Figures> Measure(const korvo::test::RunningEmulator &emulator, con
     figures.frames = after.frames - before.frames;
     figures.drops = after.drops - before.drops;
     const uint64_t cpu = (*cpuAfter - *cpuBefore).total.cpuNanoseconds;
-    figures.cpuPerFrameUs = figures.frames ? double(cpu) / 1000.0 / double(figures.frames) : 0;
+    auto perFrame = [&](uint64_t nanoseconds) {
+        return figures.frames ? double(nanoseconds) / 1000.0 / double(figures.frames) : 0;
+    };
+    figures.cpuPerFrameUs = perFrame(cpu);
+    for (const auto &[name, counters] : (*cpuAfter - *cpuBefore).byName)
+        figures.cpuPerFrameUsByThread[name] = perFrame(counters.cpuNanoseconds);
     return figures;
 }
 
 void Print(const char *who, const Figures &figures) {
     std::printf("%-10s %7.2f us of CPU per frame, %llu frames, %llu drops in %.0f s\n", who, figures.cpuPerFrameUs,
                 (unsigned long long)figures.frames, (unsigned long long)figures.drops, kCountSeconds);
+    for (const auto &[name, perFrame] : figures.cpuPerFrameUsByThread)
+        if (perFrame >= 0.5) std::printf("           %7.2f us  %s\n", perFrame, name.c_str());
 }
 
 }  // namespace
@@ -90,7 +99,7 @@ int main() {
         emulator, KVCAPTURE_PATH,
         {"stream", "--model", "alder", "--frames", frames, "--format", "0x208", "--width", "640", "--height", "480"});
     auto korvosrc = Measure(emulator, GST_LAUNCH_PATH,
-                            {"-q", "korvosrc", "model=alder", "num-buffers=" + frames, "!",
+                            {"-q", "korvosrc", "model=alder", "buffers=8", "num-buffers=" + frames, "!",
                              "video/x-raw,format=GRAY8,width=640,height=480", "!", "fakesink", "sync=false"});
     if (!kvcapture || !korvosrc) {
         std::fprintf(stderr, "gst_source_bench: a stream ended before its window did\n");

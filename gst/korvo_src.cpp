@@ -317,7 +317,10 @@ GstFlowReturn korvo_src_create(GstPushSrc *push, GstBuffer **out) {
         GST_ELEMENT_ERROR(base, CORE, FAILED, ("a frame came in a destination the element did not make"), (nullptr));
         return GST_FLOW_ERROR;
     }
-    const GstClockTime arrival = RunningTimeNow(GST_ELEMENT(push));
+    // With do-timestamp the buffer goes unstamped, and GStreamer stamps it with the running
+    // time at which it leaves create.
+    const GstClockTime arrival =
+        gst_base_src_get_do_timestamp(base) ? GST_CLOCK_TIME_NONE : RunningTimeNow(GST_ELEMENT(push));
     const GstClockTime timestamp =
         GST_CLOCK_TIME_IS_VALID(arrival) ? state.times.RunningTime(frame.boardTime, arrival) : GST_CLOCK_TIME_NONE;
     const GstClockTime duration = state.frameDuration;

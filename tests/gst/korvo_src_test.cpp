@@ -131,6 +131,31 @@ TEST_F(KorvoSrcTest, BuffersAreTheDestinationsOwnMemoryInTurn) {
     }
 }
 
+// The board's frame times, on the running time and never ahead of it; with do-timestamp,
+// GStreamer's stamp of the moment the frame left the element (decoding time too).
+TEST_F(KorvoSrcTest, FramesAreStampedOnTheRunningTime) {
+    for (bool doTimestamp : {false, true}) {
+        SCOPED_TRACE(doTimestamp ? "do-timestamp" : "board times");
+        Pipeline pipeline(std::string("korvosrc do-timestamp=") + (doTimestamp ? "true" : "false") +
+                          " ! video/x-raw,format=GRAY8,width=64,height=48 ! appsink name=sink sync=false");
+        ASSERT_NE(pipeline.Play(), GST_STATE_CHANGE_FAILURE);
+        GstClockTime previous = 0;
+        for (int i = 0; i < 10; ++i) {
+            GstSample *sample = pipeline.Pull();
+            ASSERT_NE(sample, nullptr);
+            const GstClockTime now = pipeline.RunningTime();
+            GstBuffer *buffer = gst_sample_get_buffer(sample);
+            const GstClockTime pts = GST_BUFFER_PTS(buffer);
+            ASSERT_TRUE(GST_CLOCK_TIME_IS_VALID(pts));
+            EXPECT_GT(pts, previous);
+            EXPECT_LE(pts, now);
+            EXPECT_EQ(GST_BUFFER_DTS(buffer), doTimestamp ? pts : GST_CLOCK_TIME_NONE);
+            previous = pts;
+            gst_sample_unref(sample);
+        }
+    }
+}
+
 TEST_F(KorvoSrcTest, ASinkThatHoldsEveryBufferMakesTheBoardDropAndTheStreamStillEnds) {
     Pipeline pipeline(
         "korvosrc name=source buffers=2 num-buffers=12 ! video/x-raw,format=GRAY8,width=64,height=48 "

@@ -29,6 +29,14 @@ GstElement *Pipeline::Element(const char *name) const {
 
 GstStateChangeReturn Pipeline::Play() { return gst_element_set_state(pipeline_, GST_STATE_PLAYING); }
 
+GstClockTime Pipeline::RunningTime() const {
+    GstClock *clock = gst_element_get_clock(pipeline_);
+    if (!clock) return GST_CLOCK_TIME_NONE;
+    const GstClockTime now = gst_clock_get_time(clock);
+    gst_object_unref(clock);
+    return now - gst_element_get_base_time(pipeline_);
+}
+
 GstSample *Pipeline::Pull() { return gst_app_sink_try_pull_sample(GST_APP_SINK(Element("sink")), 10 * GST_SECOND); }
 
 GstMessage *Pipeline::WaitFor(GstMessageType types, int seconds) {

@@ -21,6 +21,8 @@ public:
 
     GstElement *Element(const char *name) const;
     GstStateChangeReturn Play();
+    // The pipeline clock's time now less the base time.
+    GstClockTime RunningTime() const;
     // The next sample of the appsink, or null at the end of the stream or after 10 s.
     GstSample *Pull();
     // The next message of one of `types`, or null after `seconds`; the caller unrefs it.
