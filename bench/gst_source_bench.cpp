@@ -1,9 +1,11 @@
 // korvosrc's cost on the host against kvcapture's, in the same run: an emulated Alder board at
-// 1000 frames a second of 640x480 8-bit grey, streamed once by `gst-launch-1.0 korvosrc !
-// fakesink` and once by `kvcapture stream`, each as a user runs it. While each streams, the
-// kernel's counters of its threads (/proc/PID/task/*) give its CPU time, and the emulator's
-// its frames and drops, over the same window; the figure is CPU per frame. Goal: korvosrc at
-// most 1.5 x kvcapture's CPU per frame, and no drop. Run by hand, on a quiet machine.
+// 1000 frames a second of 640x480 8-bit grey, streamed once by `gst-launch-1.0 korvosrc
+// buffers=8 ! fakesink` (a millisecond frame period wants more than the default four
+// destinations of slack) and once by `kvcapture stream`, each as a user runs it. While each
+// streams, the kernel's counters of its threads (/proc/PID/task/*) give its CPU time, by
+// thread, and the emulator's its frames and drops, over the same window; the figure is CPU
+// per frame. Goal: korvosrc at most 1.5 x kvcapture's CPU per frame, and no drop. Run by
+// hand, on a quiet machine.
 #include "emulator_process.h"
 #include "task_counters.h"
 
