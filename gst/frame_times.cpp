@@ -8,12 +8,18 @@ constexpr GstClockTimeDiff kNanosecondsPerBoardUnit = 100;
 }  // namespace
 
 GstClockTime FrameTimes::RunningTime(uint64_t boardTime, GstClockTime arrival) {
-    const GstClockTimeDiff board = GstClockTimeDiff(boardTime) * kNanosecondsPerBoardUnit;
-    if (!tied_ || board + offset_ > GstClockTimeDiff(arrival)) {
-        offset_ = GstClockTimeDiff(arrival) - board;
+    if (!tied_) {
+        tiedBoardTime_ = boardTime;
+        tiedRunningTime_ = arrival;
         tied_ = true;
     }
-    const GstClockTimeDiff time = board + offset_;
+    const auto sinceTie = GstClockTimeDiff(boardTime - tiedBoardTime_) * kNanosecondsPerBoardUnit;
+    const GstClockTimeDiff time = GstClockTimeDiff(tiedRunningTime_) + sinceTie;
+    if (time > GstClockTimeDiff(arrival)) {
+        tiedBoardTime_ = boardTime;
+        tiedRunningTime_ = arrival;
+        return arrival;
+    }
     return time < 0 ? 0 : GstClockTime(time);
 }
 

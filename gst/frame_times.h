@@ -20,8 +20,11 @@ public:
     void Reset() { tied_ = false; }
 
 private:
+    // The board time and the running time the two clocks were last tied at. The board counts
+    // from 1601, which in nanoseconds would not fit 64 bits: only differences are scaled.
     bool tied_ = false;
-    GstClockTimeDiff offset_ = 0;  // running time minus board time, in nanoseconds
+    uint64_t tiedBoardTime_ = 0;
+    GstClockTime tiedRunningTime_ = 0;
 };
 
 }  // namespace korvo::gst
