@@ -19,10 +19,12 @@
 
 namespace korvo::gst {
 
+constexpr guint kMinBuffers = 2, kMaxBuffers = 16, kDefaultBuffers = 4;
+
 struct SourceState {
     platform::Mutex lock;
     BoardRequest request GUARDED_BY(lock) = {"alder", 0, "", "", ""};
-    guint buffers GUARDED_BY(lock) = 4;
+    guint buffers GUARDED_BY(lock) = kDefaultBuffers;
     bool deviceMemory GUARDED_BY(lock) = false;
     // From start to stop. Taken by the streaming thread (caps, create), start and stop, and
     // by unlock from the application's thread, so under the lock.
@@ -47,7 +49,6 @@ G_DEFINE_TYPE(KorvoSrc, korvo_src, GST_TYPE_PUSH_SRC)
 namespace {
 
 using korvo::gst::SourceState;
-using korvo::platform::Mutex;
 using korvo::platform::MutexLock;
 
 enum Property {
@@ -61,7 +62,10 @@ enum Property {
     kPropertyDrops,
 };
 
-constexpr guint kMinBuffers = 2, kMaxBuffers = 16, kDefaultBuffers = 4;
+using korvo::gst::kDefaultBuffers;
+using korvo::gst::kMaxBuffers;
+using korvo::gst::kMinBuffers;
+
 // How long create waits for a frame before it asks whether the board still answers and has
 // a signal: long beside any frame period the inputs have, short for a user who waits.
 constexpr std::chrono::milliseconds kFrameWait(1000);
