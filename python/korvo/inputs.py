@@ -1,6 +1,6 @@
 """Board models and analog inputs by the names kvcapture's users type.
 
-The table of input kinds mirrors kvcapture's (tools/kvcapture/inputs.cpp), which lives in C++
+The table of input kinds mirrors kvcapture's (tools/kvcapture/board_names.cpp), which lives in C++
 only: the same names, the same built-in source configurations behind them (read from the
 library's exports by name, never copied as numbers), the same connectors per board. The test
 ``test_inputs_agree_with_kvcapture`` (tests/python/test_boards.py) compares the two on every

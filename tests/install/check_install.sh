@@ -34,3 +34,7 @@ CMAKE
 cmake -S "$scratch/app" -B "$scratch/app/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$scratch/app/build" >/dev/null
 "$scratch/app/build/enumerate"
+# Where korvosrc is built: GStreamer loads the installed plug-in, which finds the installed library.
+if [ -e "$prefix/lib/gstreamer-1.0/libgstkorvo.so" ]; then
+    GST_REGISTRY=$scratch/registry.bin GST_PLUGIN_PATH=$prefix/lib/gstreamer-1.0 gst-inspect-1.0 korvosrc >/dev/null
+fi

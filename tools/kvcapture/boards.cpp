@@ -8,24 +8,13 @@
 
 namespace kvcapture {
 
-std::span<const Model> Models() {
-    static const Model models[] = {
-        {"alder", &KVDEVICE_ALDER, true},
-        {"birch", &KVDEVICE_BIRCH, false},
-        {"cedar", &KVDEVICE_CEDAR, true},
-        {"birchhd", &KVDEVICE_BIRCHHD, false},
-    };
-    return models;
-}
-
 std::optional<BoardChoice> ReadBoardChoice(const Options &options) {
     if (!options.Has("--model")) {
         std::fprintf(stderr, "kvcapture: --model is required\n");
         return std::nullopt;
     }
     BoardChoice choice;
-    for (const Model &model : Models())
-        if (options.Value("--model") == model.name) choice.model = &model;
+    choice.model = FindModel(options.Value("--model"));
     if (!choice.model) {
         std::fprintf(stderr, "kvcapture: no such model '%s' (alder, birch, cedar, birchhd)\n",
                      options.Value("--model").c_str());

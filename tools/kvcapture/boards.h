@@ -1,7 +1,8 @@
-// Board models by the names users type, and the board a command names with
-// --model NAME [--index N].
+// The board a command names with --model NAME [--index N] (the model names are in
+// board_names.h), and the board opened.
 #pragma once
 
+#include "board_names.h"
 #include "options.h"
 
 #include <korvo/korvo.h>
@@ -11,15 +12,6 @@
 #include <string>
 
 namespace kvcapture {
-
-struct Model {
-    const char *name;
-    const GUID *type;
-    bool analog;  // takes the named analog inputs
-};
-
-// In the order the library enumerates the models.
-std::span<const Model> Models();
 
 struct BoardChoice {
     const Model *model = nullptr;

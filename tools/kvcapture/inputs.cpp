@@ -15,37 +15,6 @@ constexpr int kMaxConnectors = 9;
 // Signal kinds as source configurations give them (videoType).
 enum VideoType { kComposite = 0, kSVideo = 1, kRgb = 2, kYPbPr = 3, kRs170 = 4 };
 
-const InputKind kKinds[] = {
-    {"composite",
-     {{&KV_SOURCE_CONFIG_COMPOSITE_NTSC, &KV_SOURCE_CONFIG_COMPOSITE_NTSC_SQUARE},
-      {&KV_SOURCE_CONFIG_COMPOSITE_PAL, &KV_SOURCE_CONFIG_COMPOSITE_PAL_SQUARE}},
-     false},
-    {"svideo",
-     {{&KV_SOURCE_CONFIG_SVIDEO_NTSC, &KV_SOURCE_CONFIG_SVIDEO_NTSC_SQUARE},
-      {&KV_SOURCE_CONFIG_SVIDEO_PAL, &KV_SOURCE_CONFIG_SVIDEO_PAL_SQUARE}},
-     false},
-    {"rgb",
-     {{&KV_SOURCE_CONFIG_RGB_NTSC, &KV_SOURCE_CONFIG_RGB_NTSC_SQUARE},
-      {&KV_SOURCE_CONFIG_RGB_PAL, &KV_SOURCE_CONFIG_RGB_PAL_SQUARE}},
-     false},
-    {"ypbpr",
-     {{&KV_SOURCE_CONFIG_YPBPR_NTSC, &KV_SOURCE_CONFIG_YPBPR_NTSC_SQUARE},
-      {&KV_SOURCE_CONFIG_YPBPR_PAL, &KV_SOURCE_CONFIG_YPBPR_PAL_SQUARE}},
-     false},
-    {"rs170",
-     {{&KV_SOURCE_CONFIG_RS170_NTSC, &KV_SOURCE_CONFIG_RS170_NTSC_SQUARE},
-      {&KV_SOURCE_CONFIG_RS170_PAL, &KV_SOURCE_CONFIG_RS170_PAL_SQUARE}},
-     false},
-    {"rgb+s",
-     {{&KV_SOURCE_CONFIG_RGB_SEPARATE_SYNC_NTSC, &KV_SOURCE_CONFIG_RGB_SEPARATE_SYNC_NTSC_SQUARE},
-      {&KV_SOURCE_CONFIG_RGB_SEPARATE_SYNC_PAL, &KV_SOURCE_CONFIG_RGB_SEPARATE_SYNC_PAL_SQUARE}},
-     false},
-    {"ypbpr+s",
-     {{&KV_SOURCE_CONFIG_YPBPR_NTSC, &KV_SOURCE_CONFIG_YPBPR_NTSC_SQUARE},
-      {&KV_SOURCE_CONFIG_YPBPR_PAL, &KV_SOURCE_CONFIG_YPBPR_PAL_SQUARE}},
-     true},
-};
-
 const GUID *const kDigitalConfigs[] = {
     &KV_SOURCE_CONFIG_DIGITAL_YPBPR_720X480,
     &KV_SOURCE_CONFIG_DIGITAL_YPBPR_720X576,
@@ -142,15 +111,7 @@ std::optional<InputChoice> ChooseNamedInput(const Options &options, const BoardC
 
 }  // namespace
 
-std::span<const InputKind> InputKinds() { return kKinds; }
-
 std::span<const GUID *const> DigitalConfigs() { return kDigitalConfigs; }
-
-const InputKind *FindInputKind(const std::string &name) {
-    for (const InputKind &kind : kKinds)
-        if (name == kind.name) return &kind;
-    return nullptr;
-}
 
 std::optional<GUID> ReadKindConfig(const Options &options, const InputKind &kind) {
     const std::string standard = options.ValueOr("--standard", "ntsc");
@@ -158,14 +119,7 @@ std::optional<GUID> ReadKindConfig(const Options &options, const InputKind &kind
         std::fprintf(stderr, "kvcapture: no standard '%s' (ntsc, pal)\n", standard.c_str());
         return std::nullopt;
     }
-    const GUID builtin = *kind.configs[standard == "pal"][options.Has("--square")];
-    if (!kind.derivedWithSeparateSync) return builtin;
-    KvSourceConfig record{};
-    GUID derived{};
-    if (kvGetSourceConfiguration(&builtin, &record) == 0) {
-        record.syncOnGreen = 0;
-        if (kvCreateSourceConfiguration(&record, &derived) == 0) return derived;
-    }
+    if (auto config = KindConfig(kind, standard == "pal", options.Has("--square"))) return config;
     std::fprintf(stderr, "kvcapture: the library cannot make a %s configuration\n", kind.name);
     return std::nullopt;
 }

@@ -1,8 +1,9 @@
-// Analog inputs by the names users type (composite, svideo, rgb, ypbpr, rs170, rgb+s,
-// ypbpr+s), the built-in source configurations behind them, and which connectors and
-// channels each board takes.
+// The input a command names: an analog input by name (composite, svideo, rgb, ypbpr, rs170,
+// rgb+s, ypbpr+s: board_names.h) in a standard, a source configuration or a stored camera;
+// and which connectors and channels each board takes.
 #pragma once
 
+#include "board_names.h"
 #include "boards.h"
 #include "options.h"
 
@@ -14,19 +15,9 @@
 
 namespace kvcapture {
 
-struct InputKind {
-    const char *name;
-    // Built-in configuration identifiers by [ntsc, pal][ccir, square pixel]; for a kind with
-    // separate sync that has none of its own, those of the kind it is derived from.
-    const GUID *configs[2][2];
-    bool derivedWithSeparateSync;
-};
-
-std::span<const InputKind> InputKinds();
 // The built-in configurations of digital sources (Camera Link, HD, SDI), which captures
 // choose by identifier.
 std::span<const GUID *const> DigitalConfigs();
-const InputKind *FindInputKind(const std::string &name);
 
 // The source configuration of an input kind in the standard --standard ntsc|pal (default
 // ntsc) and the sampling --square chooses. A kind with separate sync gets a configuration
