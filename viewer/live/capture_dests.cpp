@@ -19,8 +19,16 @@ constexpr int kBytesPerPixel = 4;  // the composed picture's pixels, as the view
 
 CCaptureDests::CCaptureDests() : composition_(std::make_unique_for_overwrite<uint8_t[]>(kCompositionBytes)) {}
 
-// The destinations go before the memory under them, the connections before the quarters.
+// A frame already on its way when capture stopped may still be in the callback: the library
+// keeps a destination alive while it hands it a frame, whatever its handle. Taking the
+// callbacks away first waits for such a frame (the library swaps a callback under the lock its
+// frames are handed under), so none reaches the memory or the composition freed below. Then
+// the destinations go before the memory under them, the connections before the quarters.
 CCaptureDests::~CCaptureDests() {
+    if (mainDest_ != 0) kvSetDestCallback(mainDest_, nullptr, nullptr);
+    for (KvHandle quarter : quarterDests_) {
+        if (quarter != 0) kvSetDestCallback(quarter, nullptr, nullptr);
+    }
     if (mainDest_ != 0) kvDeleteDest(mainDest_);
     releaseQuadConnections();
     for (int i = 0; i < kQuarters; ++i) {
