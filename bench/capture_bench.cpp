@@ -13,6 +13,7 @@
 // and which side bounds it. Goals: CPU per frame at most 1.5 x the floor, at most one context
 // switch and three system calls per frame, no drop, latency median at most 50 us and 99th
 // percentile at most 500 us. Run by hand, on a quiet machine (the load average is printed).
+#include "board_frames.h"
 #include "control_request.h"
 #include "emulator_process.h"
 #include "syscall_count.h"
@@ -107,24 +108,10 @@ public:
     const std::string &RuntimeDir() const { return emulator_.RuntimeDir(); }
     pid_t Pid() const { return korvo::bench::ControlServer(RuntimeDir()).value_or(-1); }
     // Frames written into the host's buffers since the emulator started.
-    uint64_t Frames() const {
-        std::optional<std::string> stats = korvo::bench::SendControlRequest(RuntimeDir(), "stats 0");
-        std::istringstream lines(stats.value_or(""));
-        for (std::string line; std::getline(lines, line);)
-            if (line.starts_with("frames=")) return std::stoull(line.substr(7));
-        return 0;
-    }
+    uint64_t Frames() const { return korvo::bench::BoardFrames(RuntimeDir()); }
     // Waits until `more` frames past `from` have been written; false when they stop coming.
     bool WaitForFrames(uint64_t from, uint64_t more) const {
-        uint64_t last = Frames();
-        for (auto lastProgress = Clock::now(); last < from + more;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            uint64_t now = Frames();
-            if (now != last) lastProgress = Clock::now();
-            if (Clock::now() - lastProgress > std::chrono::seconds(5)) return false;
-            last = now;
-        }
-        return true;
+        return korvo::bench::WaitForBoardFrames(RuntimeDir(), from, more);
     }
     // When each recent frame was reported, by frame number.
     std::map<uint32_t, Clock::time_point> FrameTimes() const {

@@ -6,6 +6,7 @@
 // thread, and the emulator's its frames and drops, over the same window; the figure is CPU
 // per frame. Goal: korvosrc at most 1.5 x kvcapture's CPU per frame, and no drop. Run by
 // hand, on a quiet machine.
+#include "board_frames.h"
 #include "emulator_process.h"
 #include "task_counters.h"
 
@@ -48,17 +49,17 @@ BoardCounts Counts(const korvo::test::RunningEmulator &emulator) {
     return {stats["frames"], stats["drops"]};
 }
 
-void WaitForFrames(const korvo::test::RunningEmulator &emulator, uint64_t frames) {
-    while (Counts(emulator).frames < frames) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
-
 // Runs `program` against the emulator's board and counts it over the window; nothing when the
 // process ended before the window did.
 std::optional<Figures> Measure(const korvo::test::RunningEmulator &emulator, const std::string &program,
                                const std::vector<std::string> &arguments) {
     const BoardCounts start = Counts(emulator);
     const pid_t process = korvo::test::StartQuietly(program, arguments);
-    WaitForFrames(emulator, start.frames + uint64_t(kRate * kWarmUpSeconds));
+    if (!korvo::bench::WaitForBoardFrames(emulator.RuntimeDir(), start.frames, uint64_t(kRate * kWarmUpSeconds))) {
+        kill(process, SIGKILL);
+        waitpid(process, nullptr, 0);
+        return std::nullopt;
+    }
     const auto cpuBefore = korvo::bench::ReadTaskCounters(process);
     const BoardCounts before = Counts(emulator);
     std::this_thread::sleep_for(std::chrono::duration<double>(kCountSeconds));
