@@ -155,13 +155,13 @@ void CChildView::resizeEvent(QResizeEvent *event) {
 void CChildView::paintEvent(QPaintEvent *) {}
 
 bool CChildView::event(QEvent *event) {
-    if (event->type() != CViewerMessage::eventType()) return QWidget::event(event);
-    const auto &message = static_cast<const CViewerMessage &>(*event);
-    switch (message.message()) {
-    case WM_VIDEOSIZE: onVideoSize(int(message.wParam()), int(message.lParam())); return true;
+    const CViewerMessage *message = CViewerMessage::received(event);
+    if (message == nullptr) return QWidget::event(event);
+    switch (message->message()) {
+    case WM_VIDEOSIZE: onVideoSize(int(message->wParam()), int(message->lParam())); return true;
     case WM_SCROLLED: setFullSizeRects(); return true;
-    case WM_ANALOGINPUT: onAnalogInput(*reinterpret_cast<const CAnalogInputChoice *>(message.lParam())); return true;
-    case WM_CEDARINPUT: onCedarInput(message.lParam()); return true;
+    case WM_ANALOGINPUT: onAnalogInput(*reinterpret_cast<const CAnalogInputChoice *>(message->lParam())); return true;
+    case WM_CEDARINPUT: onCedarInput(message->lParam()); return true;
     case WM_CAMERALINKINPUT: onCameraLinkInput(); return true;
     default: return QWidget::event(event);
     }

@@ -93,6 +93,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
+private slots:
+    // Queued from the library's thread, by name: Qt then makes the call's event in its own
+    // code, so nothing the thread sanitizer watches crosses threads through Qt's queue, whose
+    // lock it cannot see.
+    void captureEndedWhenFull();
+    void showMultiBufferAfterTrigger();
+
 private:
     // Creation.
     void addSideBarSections();

@@ -185,13 +185,17 @@ void CChildView::setCapture(bool on) {
 
 void CChildView::stopCaptureWhenFull() {
     currentDevice().Capture(false);
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            capturing_ = false;
-            emit captureChanged(false);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "captureEndedWhenFull", Qt::QueuedConnection);
+}
+
+void CChildView::captureEndedWhenFull() {
+    capturing_ = false;
+    emit captureChanged(false);
+}
+
+void CChildView::showMultiBufferAfterTrigger() {
+    tabBar_->select(kTabMultiBuffer);
+    onTabChange(kTabMultiBuffer);
 }
 
 // On the library's thread: the trigger state reaches the destinations' gate at once; the
@@ -203,13 +207,7 @@ int32_t CChildView::triggerCallback(void *context, const KvTriggerInfo *info) {
         if (event.line != kTriggerLine) continue;
         view->dests_.setTriggerState(event.level == 1 ? 1 : 0);
         if (view->triggeredMultiBuffer_ && event.level == kTriggerLow)
-            QMetaObject::invokeMethod(
-                view,
-                [view] {
-                    view->tabBar_->select(kTabMultiBuffer);
-                    view->onTabChange(kTabMultiBuffer);
-                },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(view, "showMultiBufferAfterTrigger", Qt::QueuedConnection);
     }
     return 0;
 }

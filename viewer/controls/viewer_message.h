@@ -3,6 +3,10 @@
 // QCoreApplication::postEvent) or sent (GUI thread, handled before the call returns) to the
 // receiving widget, which dispatches on the number in its event(). The numbers stay those of
 // the message table so that every handler can be followed against it.
+//
+// Qt is not built with the thread sanitizer, so the lock of its event queue, which orders a
+// posted message's writing before its reading, is invisible to it. The message states that
+// edge itself (CViewerMessage::received), and receivers read a message only through it.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +35,9 @@ class CViewerMessage : public QEvent {
 public:
     // The one event type every viewer message travels as, registered on first use.
     static QEvent::Type eventType();
+    // The event as a viewer message, or null when it is another kind; the one way a receiver
+    // reads a message that may have been posted from another thread.
+    static const CViewerMessage *received(const QEvent *event);
 
     CViewerMessage(int message, intptr_t wParam, intptr_t lParam);
 

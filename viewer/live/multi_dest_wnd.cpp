@@ -80,8 +80,7 @@ void CMultiDestWnd::setScaleToFit(bool scaleToFit) {
 }
 
 bool CMultiDestWnd::event(QEvent *event) {
-    if (event->type() == CViewerMessage::eventType()) {
-        const auto *message = static_cast<const CViewerMessage *>(event);
+    if (const CViewerMessage *message = CViewerMessage::received(event)) {
         switch (message->message()) {
         case WM_VIDEOSIZE:
             frameStored(static_cast<unsigned>(message->wParam()), static_cast<int>(message->lParam()));

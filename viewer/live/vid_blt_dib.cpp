@@ -102,13 +102,12 @@ void CVidBltDib::announceSize(int width, int height) {
 // the paint then draws the newest of them.
 void CVidBltDib::requestPaint() {
     if (paintRequested_.exchange(true)) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            paintRequested_ = false;
-            redraw();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "paintQueued", Qt::QueuedConnection);
+}
+
+void CVidBltDib::paintQueued() {
+    paintRequested_ = false;
+    redraw();
 }
 
 void CVidBltDib::setNotification(QObject *receiver, int message) {

@@ -57,6 +57,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+private slots:
+    // The queued repaint, on the GUI thread. Queued by name: Qt then makes the call's event
+    // in its own code, so nothing the thread sanitizer watches crosses threads through Qt's
+    // queue, whose lock it cannot see.
+    void paintQueued();
+
 private:
     struct Picture {
         std::unique_ptr<uint8_t[]> pixels;

@@ -48,8 +48,8 @@ QColor At(const QImage &image, int x, int y) { return image.pixelColor(x, y); }
 class SizeMessages : public QObject {
 public:
     bool event(QEvent *event) override {
-        if (event->type() != CViewerMessage::eventType()) return QObject::event(event);
-        const auto *message = static_cast<CViewerMessage *>(event);
+        const CViewerMessage *message = CViewerMessage::received(event);
+        if (message == nullptr) return QObject::event(event);
         if (message->message() == WM_VIDEOSIZE) sizes.emplace_back(int(message->wParam()), int(message->lParam()));
         return true;
     }

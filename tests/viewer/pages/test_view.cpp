@@ -15,8 +15,8 @@ CTestView::CTestView(StoredConfigurations &configurations) : configurations_(con
 }
 
 bool CTestView::event(QEvent *event) {
-    if (event->type() != CViewerMessage::eventType()) return QWidget::event(event);
-    const auto *message = static_cast<const CViewerMessage *>(event);
+    const CViewerMessage *message = CViewerMessage::received(event);
+    if (message == nullptr) return QWidget::event(event);
     ReceivedMessage got{message->message(), message->wParam(), message->lParam(), {}, {}};
     switch (message->message()) {
     case WM_ANALOGINPUT: {
