@@ -7,6 +7,7 @@
 #include "destination_formats.h"
 #include "destination_ring.h"
 #include "frame_times.h"
+#include "korvo_base/sanitizer_hand_over.h"
 #include "opened_board.h"
 #include "platform/mutex.h"
 
@@ -335,6 +336,9 @@ GstFlowReturn korvo_src_create(GstPushSrc *push, GstBuffer **out) {
     GST_BUFFER_OFFSET_END(buffer) = frame.frameNumber + 1;
     ReportDrops(base, state, frame, timestamp, duration);
     ++state.framesPushed;
+    // Downstream threads read the stamps after GStreamer's queues, whose locks the thread
+    // sanitizer cannot see.
+    korvo::base::ReleaseForHandOver(buffer);
     *out = buffer;
     return GST_FLOW_OK;
 }

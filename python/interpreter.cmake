@@ -5,10 +5,9 @@
 # can import NumPy (a pyenv or virtual environment's interpreter found first often cannot,
 # while Debian's python3-numpy serves the system's). Configuring fails, saying so, when none can.
 #
-# KORVO_PYTHON_ENVIRONMENT: for a sanitizer build, the sanitizer's runtime preloaded (an
-# interpreter that is not built with it must load it before our library) and the sanitizer's
-# options for an interpreter: the interpreter's own allocations, which it keeps until exit by
-# design, are not reported as leaks.
+# KORVO_PYTHON_ENVIRONMENT: for a sanitizer build, the sanitizer's runtime preloaded and its
+# options for an interpreter (cmake/sanitizer_preload.cmake); under asan, the interpreter's own
+# allocations, which it keeps until exit by design, are not reported as leaks.
 set(KORVO_PYTHON "" CACHE FILEPATH "A Python 3 interpreter that has NumPy, for the Python package's tests and benchmark")
 if(NOT KORVO_PYTHON)
   find_package(Python3 COMPONENTS Interpreter QUIET)
@@ -26,20 +25,7 @@ if(NOT KORVO_PYTHON)
   message(STATUS "Python with NumPy for the Python package: ${KORVO_PYTHON}")
 endif()
 
-set(KORVO_PYTHON_ENVIRONMENT "")
-set(sanitizer_runtime "")
+set(KORVO_PYTHON_ENVIRONMENT ${KORVO_SANITIZER_PRELOAD} ${KORVO_TSAN_HOST_OPTIONS})
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[a-z,]*address")
-  set(sanitizer_runtime libasan.so)
-  set(sanitizer_options "ASAN_OPTIONS=detect_leaks=0")
-elseif(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[a-z,]*thread")
-  set(sanitizer_runtime libtsan.so)
-  # The interpreter is not built with the sanitizer: the lock it hands between the library's
-  # service thread (in a frame callback) and the application's thread is invisible to it, so
-  # what uninstrumented code does is not watched, while every access of our library still is.
-  set(sanitizer_options "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp ignore_noninstrumented_modules=1")
-endif()
-if(sanitizer_runtime)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${sanitizer_runtime}
-                  OUTPUT_VARIABLE sanitizer_runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(KORVO_PYTHON_ENVIRONMENT "LD_PRELOAD=${sanitizer_runtime_path}" "${sanitizer_options}")
+  list(APPEND KORVO_PYTHON_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()

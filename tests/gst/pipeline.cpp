@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "korvo_base/sanitizer_hand_over.h"
+
 namespace korvo::test {
 
 Pipeline::Pipeline(const std::string &description) {
@@ -37,7 +39,13 @@ GstClockTime Pipeline::RunningTime() const {
     return now - gst_element_get_base_time(pipeline_);
 }
 
-GstSample *Pipeline::Pull() { return gst_app_sink_try_pull_sample(GST_APP_SINK(Element("sink")), 10 * GST_SECOND); }
+GstSample *Pipeline::Pull() {
+    GstSample *sample = gst_app_sink_try_pull_sample(GST_APP_SINK(Element("sink")), 10 * GST_SECOND);
+    // The element stamped the buffer on its streaming thread; the appsink's queue between the
+    // two is locked where the thread sanitizer cannot see.
+    if (sample != nullptr) korvo::base::AcquireAfterHandOver(gst_sample_get_buffer(sample));
+    return sample;
+}
 
 GstMessage *Pipeline::WaitFor(GstMessageType types, int seconds) {
     GstBus *bus = gst_element_get_bus(pipeline_);

@@ -3,16 +3,7 @@
 
 #include <QCoreApplication>
 
-#if defined(__SANITIZE_THREAD__)
-#define KORVO_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KORVO_THREAD_SANITIZER 1
-#endif
-#endif
-#ifdef KORVO_THREAD_SANITIZER
-#include <sanitizer/tsan_interface.h>
-#endif
+#include "korvo_base/sanitizer_hand_over.h"
 
 namespace korvo::viewer {
 
@@ -26,17 +17,13 @@ CViewerMessage::CViewerMessage(int message, intptr_t wParam, intptr_t lParam)
 
 const CViewerMessage *CViewerMessage::received(const QEvent *event) {
     if (event->type() != eventType()) return nullptr;
-#ifdef KORVO_THREAD_SANITIZER
-    __tsan_acquire(const_cast<QEvent *>(event));
-#endif
+    base::AcquireAfterHandOver(event);
     return static_cast<const CViewerMessage *>(event);
 }
 
 void postViewerMessage(QObject *receiver, int message, intptr_t wParam, intptr_t lParam) {
     auto *event = new CViewerMessage(message, wParam, lParam);
-#ifdef KORVO_THREAD_SANITIZER
-    __tsan_release(event);
-#endif
+    base::ReleaseForHandOver(event);
     QCoreApplication::postEvent(receiver, event);
 }
 

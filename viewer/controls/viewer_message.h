@@ -6,7 +6,8 @@
 //
 // Qt is not built with the thread sanitizer, so the lock of its event queue, which orders a
 // posted message's writing before its reading, is invisible to it. The message states that
-// edge itself (CViewerMessage::received), and receivers read a message only through it.
+// edge itself (postViewerMessage and CViewerMessage::received), and receivers read a message
+// only through received().
 #pragma once
 
 #include <cstdint>
