@@ -1,8 +1,8 @@
 #include "destination_buffer.h"
 
-#include <gst/video/video.h>
-
 #include "korvo_base/sanitizer_hand_over.h"
+
+#include <gst/video/video.h>
 
 namespace korvo::gst {
 namespace {

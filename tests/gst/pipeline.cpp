@@ -1,8 +1,8 @@
 #include "pipeline.h"
 
-#include <stdexcept>
-
 #include "korvo_base/sanitizer_hand_over.h"
+
+#include <stdexcept>
 
 namespace korvo::test {
 

@@ -1,9 +1,9 @@
 // The viewer messages' event type and the two ways of delivering one.
 #include "controls/viewer_message.h"
 
-#include <QCoreApplication>
-
 #include "korvo_base/sanitizer_hand_over.h"
+
+#include <QCoreApplication>
 
 namespace korvo::viewer {
 
